@@ -1,0 +1,86 @@
+// What a backend supplies to the layer's shared code, and what the shared code offers back.
+//
+// The shared code in platform/common/ implements the window, message, surface and text calls
+// once. Each backend (platform/sdl/, platform/fake/) is a library that defines every BACKEND_
+// function below plus the calls its own services need: GetTickCount, timeGetTime and
+// MessageBoxA. Exactly one backend is linked into an executable.
+#pragma once
+
+#include "platform/base_types.h"
+
+// ---- Supplied by the backend -------------------------------------------------------------
+
+// Fault injection: the shared code calls this at the entry of every named platform call
+// ("Lock", "Flip", "CreateWindowExA", ...). True means the call must fail now with *result
+// (an HRESULT for surface calls; the call's plain failure value otherwise). The real backend
+// always answers false.
+bool BACKEND_Fails(const char* call, HRESULT* result);
+
+// Moves platform events into the message queue (PostMessageA) or to window procedures
+// (SendMessageA). With wait false it returns at once; with wait true it returns only once
+// the queue holds a message, sleeping meanwhile, never spinning.
+void BACKEND_PumpEvents(bool wait);
+
+// The desktop's size in pixels, for GetSystemMetrics.
+void BACKEND_ScreenSize(int* width, int* height);
+
+// Window life: made (false refuses it and CreateWindowExA returns null), shown or hidden,
+// given the keyboard, destroyed.
+bool BACKEND_WindowCreated(HWND hwnd, int width, int height);
+void BACKEND_WindowShown(HWND hwnd, bool visible);
+void BACKEND_WindowFocused(HWND hwnd);
+void BACKEND_WindowDestroyed(HWND hwnd);
+
+// The pointer is shown or hidden over the program's windows.
+void BACKEND_ShowCursor(bool visible);
+
+// The screen saver and the monitor's power-down may (true) or may not happen.
+void BACKEND_AllowScreenSaver(bool allowed);
+void BACKEND_AllowMonitorPower(bool allowed);
+
+// The device: made for the default display; the cooperative level (a live window); the mode.
+HRESULT BACKEND_CreateDevice();
+HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD flags);
+HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD bpp);
+
+// Bytes between rows for a surface whose rows hold row_bytes. The shared code allocates
+// max(pitch, row_bytes) bytes per row so that even a nonsense pitch stays in bounds.
+LONG BACKEND_SurfacePitch(DWORD row_bytes);
+
+// Shows the surface that Flip is making visible. DD_OK, DDERR_WASSTILLDRAWING (the shared code
+// then swaps nothing) or DDERR_SURFACELOST. The real backend paces here.
+HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height);
+
+// Rebuilds what the backend needs after its surfaces were lost.
+HRESULT BACKEND_Restore();
+
+// Observation hook: TextOutA drew this text (after clipping, even if nothing showed).
+void BACKEND_TextDrawn(LPCSTR text, int x, int y, DWORD color, int bk_mode);
+
+// ---- Offered by the shared code ----------------------------------------------------------
+
+// Marks the flip chain lost: Lock, GetDC and Flip answer DDERR_SURFACELOST until the primary's
+// Restore succeeds. Called by a backend when its display resources went away.
+void PLAT_LoseSurfaces();
+
+// Runs the activation sequence for the window: sends WM_ACTIVATEAPP (1 or 0); on activation it
+// then disallows the screen saver and monitor power-down and sends WM_SYSCOMMAND
+// SC_SCREENSAVE, then SC_MONITORPOWER, so that a procedure that hands them to DefWindowProcA
+// allows them again; on deactivation it allows both.
+void PLAT_Activate(HWND hwnd, bool active);
+
+// The most recently created window that is still alive, or null. Backends aim their events at it.
+HWND PLAT_MainWindow();
+
+// Locks (and DCs) outstanding on the flip chain's surfaces, for checks and tests.
+int PLAT_LockBalance();
+
+// Whether SetCursor last left a visible pointer; whether the screen saver and monitor
+// power-down are currently allowed.
+bool PLAT_CursorVisible();
+bool PLAT_ScreenSaverAllowed();
+bool PLAT_MonitorPowerAllowed();
+
+// Puts every piece of shared state back as at process start: windows, classes, queue, device,
+// surfaces, flags. For the fake backend's reset between tests.
+void PLAT_ResetShared();

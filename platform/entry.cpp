@@ -1,0 +1,24 @@
+// The process entry: hands control to the program's WinMain and returns its exit code.
+#include <string>
+
+#include "platform/window.h"
+
+// The program carries no resources, so its instance handle only has to be a distinct value.
+struct PlatInstance {
+    int unused;
+};
+
+namespace {
+PlatInstance module_instance{};
+}
+
+int main(int argc, char** argv) {
+    std::string command_line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            command_line += ' ';
+        }
+        command_line += argv[i];
+    }
+    return WinMain(&module_instance, nullptr, command_line.data(), SW_SHOWDEFAULT);
+}

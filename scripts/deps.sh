@@ -1,0 +1,27 @@
+# Sourced by the scripts: makes sure the Debian packages they need are installed.
+# BUILD_PACKAGES build the program; TEST_PACKAGES also run its tests.
+BUILD_PACKAGES=(cmake g++ make libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev
+               xvfb xauth xdotool x11-apps x11-utils imagemagick procps)
+
+# ensure_packages PKG...: installs what is missing when root; otherwise prints the line to run
+# and fails.
+ensure_packages() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        return 1
+    fi
+    echo "Installing ${missing[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q >&2
+    apt-get install -y -q "${missing[@]}" >&2
+}
