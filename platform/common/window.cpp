@@ -148,13 +148,15 @@ HWND CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR /*lpWindowN
     if (wc == nullptr || hWndParent != nullptr) {
         return nullptr;
     }
-    auto window =
-        std::make_unique<PlatWindow>(PlatWindow{wc->proc, wc->cursor, false, true, false});
-    if (!BACKEND_WindowCreated(window.get(), nWidth, nHeight)) {
+    // Listed first so that the backend's hook already sees a live window.
+    data.windows.push_back(
+        std::make_unique<PlatWindow>(PlatWindow{wc->proc, wc->cursor, false, true, false}));
+    HWND hwnd = data.windows.back().get();
+    if (!BACKEND_WindowCreated(hwnd, nWidth, nHeight)) {
+        data.windows.pop_back();
         return nullptr;
     }
-    data.windows.push_back(std::move(window));
-    return data.windows.back().get();
+    return hwnd;
 }
 
 BOOL ShowWindow(HWND hwnd, int nCmdShow) {

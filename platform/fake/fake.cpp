@@ -172,6 +172,15 @@ bool BACKEND_Fails(const char* call, HRESULT* result) {
         return false;
     }
     const unsigned n = ++count_of(call);
+    // Counting attempts, not shown frames, also ends a run whose flips keep failing; and past
+    // the limit injected Flip faults stop, so that a retry loop on one returns to the loop.
+    if (std::strcmp(call, "Flip") == 0 && n >= data.flip_limit) {
+        if (!data.runaway_posted) {
+            data.runaway_posted = true;
+            own_quit(FAKE_RUNAWAY_EXIT);
+        }
+        return false;
+    }
     for (const Fault& f : data.faults) {
         if (f.call == call && n >= f.nth && (f.times == 0 || n - f.nth < f.times)) {
             *result = f.result;
@@ -235,10 +244,6 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
     ++data.frame_count;
     if (data.keep > 0) {
         keep_frame(static_cast<const BYTE*>(pixels), pitch, width, height);
-    }
-    if (data.frame_count >= data.flip_limit && !data.runaway_posted) {
-        data.runaway_posted = true;
-        own_quit(FAKE_RUNAWAY_EXIT);
     }
     return DD_OK;
 }

@@ -49,8 +49,20 @@ TEST_F(FakeTest, BlockingUsesOneWaitEventPerBlockThenStarves) {
     EXPECT_EQ(FAKE_WaitCount(), 3u);
 }
 
-TEST_F(FakeTest, FlipLimitEndsARunawayRunAndLossIsScripted) {
+TEST_F(FakeTest, FlipLimitEndsARunawayRunEvenOnAFaultForEver) {
     FAKE_SetFlipLimit(3);
+    MakeChain(4, 1);
+    FAKE_FailCall("Flip", DDERR_WASSTILLDRAWING, 1, 0);
+    // Even a retry loop on a fault for ever gets out once the limit is reached.
+    while (primary->Flip(nullptr, 0) != DD_OK) {
+    }
+    EXPECT_EQ(FAKE_CallCount("Flip"), 3u);
+    MSG msg{};
+    ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0);
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(FAKE_RUNAWAY_EXIT));
+}
+
+TEST_F(FakeTest, LatestFramesAreKeptAndLossIsScripted) {
     FAKE_KeepFrames(2);
     FAKE_LoseSurfacesAt(FAKE_AfterFlip(3));
     MakeChain(4, 1);
@@ -61,10 +73,8 @@ TEST_F(FakeTest, FlipLimitEndsARunawayRunAndLossIsScripted) {
     EXPECT_TRUE(FAKE_Frame(0).empty());
     EXPECT_EQ(FAKE_Frame(1), std::vector<std::uint32_t>(4, 1u));
     EXPECT_EQ(FAKE_Frame(2), std::vector<std::uint32_t>(4, 2u));
-
     MSG msg{};
-    ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0);
-    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(FAKE_RUNAWAY_EXIT));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_SURFACELOST);
 }
 
