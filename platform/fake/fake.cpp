@@ -1,5 +1,4 @@
-// The scripted backend: events, faults, clocks and settings from the tests, and a record of
-// what the program showed.
+// The scripted backend: scripted events, faults and clocks in, a record of what was shown out.
 #include "platform/fake/fake.h"
 
 #include <algorithm>

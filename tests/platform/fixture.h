@@ -1,5 +1,4 @@
-// What the platform tests share: a reset backend, a window that records what it receives, and
-// a flip chain built the way the display builds it.
+// Shared by the platform tests: a reset backend, a recording window and a display-style chain.
 #pragma once
 
 #include <gtest/gtest.h>
