@@ -1,30 +1,57 @@
-// The ratio table printed after a benchmark program's own output.
+// The table of ratios to the floors printed after a benchmark program's own output.
 #include "bench/common/ratio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
-// Keeps every run's time per iteration while the console shows the usual table.
+// Seconds per iteration of each run by "function/args" (the median when repeated).
+std::map<std::string, double> times;
+
+std::string Key(const std::string& function, const std::string& args) {
+    return args.empty() ? function : function + "/" + args;
+}
+
+// The library's console output, also noting each run's time for the ratios printed after it.
 struct RecordingReporter : benchmark::ConsoleReporter {
-    std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.skipped) {
-                seconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || median)) {
+                times[Key(run.run_name.function_name, run.run_name.args)] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
+// "BM_ScrollRect/123" is measured against "BM_ScrollRectFloor/123".
+std::string FloorKey(const std::string& key) {
+    const std::size_t slash = key.find('/');
+    return slash == std::string::npos ? key + "Floor"
+                                      : key.substr(0, slash) + "Floor" + key.substr(slash);
+}
+
+void PrintRatios(const char* goal) {
+    std::printf("\nTime against the memcpy floor (%s):\n", goal);
+    for (const auto& [key, seconds] : times) {
+        const auto floor = times.find(FloorKey(key));
+        if (floor != times.end() && floor->second > 0) {
+            std::printf("  %-24s %12.0f ns  floor %12.0f ns  ratio %.2fx\n", key.c_str(),
+                        seconds * 1e9, floor->second * 1e9, seconds / floor->second);
+        }
+    }
+}
+
 }  // namespace
 
-int BENCH_RunWithRatios(int argc, char** argv, const std::vector<BENCH_Pair>& pairs) {
+int BENCH_RunWithFloors(int argc, char** argv, const char* goal) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -32,15 +59,6 @@ int BENCH_RunWithRatios(int argc, char** argv, const std::vector<BENCH_Pair>& pa
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-
-    std::printf("\n%-44s %-32s %s\n", "work", "floor", "ratio");
-    for (const BENCH_Pair& pair : pairs) {
-        auto work = reporter.seconds.find(pair.work);
-        auto floor = reporter.seconds.find(pair.floor);
-        if (work != reporter.seconds.end() && floor != reporter.seconds.end()) {
-            std::printf("%-44s %-32s %.2fx\n", pair.work.c_str(), pair.floor.c_str(),
-                        work->second / floor->second);
-        }
-    }
+    PrintRatios(goal);
     return 0;
 }

@@ -44,7 +44,8 @@ void BM_Present(benchmark::State& state) {
 }
 BENCHMARK(BM_Present)->Arg(2560)->Arg(4096);
 
-void BM_MemcpyFloor(benchmark::State& state) {
+// The floor ignores the pitch: the same bytes in one block.
+void BM_PresentFloor(benchmark::State& state) {
     std::vector<std::uint8_t> src(kFrameBytes, 0x5A);
     std::vector<std::uint8_t> dst(kFrameBytes);
     for (auto _ : state) {
@@ -53,11 +54,10 @@ void BM_MemcpyFloor(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
 }
-BENCHMARK(BM_MemcpyFloor);
+BENCHMARK(BM_PresentFloor)->Arg(2560)->Arg(4096);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return BENCH_RunWithRatios(
-        argc, argv, {{"BM_Present/2560", "BM_MemcpyFloor"}, {"BM_Present/4096", "BM_MemcpyFloor"}});
+    return BENCH_RunWithFloors(argc, argv, "goal: 1.2x at most");
 }

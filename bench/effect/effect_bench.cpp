@@ -9,9 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "bench/common/ratio.h"
 
 namespace {
 
@@ -114,51 +115,8 @@ BENCHMARK(BM_UpdateFloor);
 BENCHMARK(BM_ScrollRect)->Arg(1)->Arg(123)->Arg(246);
 BENCHMARK(BM_ScrollRectFloor)->Arg(1)->Arg(123)->Arg(246);
 
-// Real time per iteration of each run, by name (the median when repetitions are asked for).
-std::map<std::string, double> Times;
-
-// The library's console output, also noting each run's time for the ratios printed after it.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || median)) {
-                Times[run.run_name.str()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-// "BM_ScrollRect/123" is measured against "BM_ScrollRectFloor/123".
-std::string FloorName(const std::string& name) {
-    const std::size_t slash = name.find('/');
-    return slash == std::string::npos ? name + "Floor"
-                                      : name.substr(0, slash) + "Floor" + name.substr(slash);
-}
-
-void PrintRatios() {
-    std::printf("\nTime against the memcpy floor (goal for BM_Update: 1.25x at most):\n");
-    for (const auto& [name, time] : Times) {
-        const auto floor = Times.find(FloorName(name));
-        if (floor != Times.end() && floor->second > 0) {
-            std::printf("  %-20s %10.0f ns  floor %10.0f ns  ratio %.2fx\n", name.c_str(), time,
-                        floor->second, time / floor->second);
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return BENCH_RunWithFloors(argc, argv, "goal for BM_Update: 1.25x at most");
 }

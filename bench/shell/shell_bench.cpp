@@ -64,7 +64,7 @@ void BM_WholeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-void BM_FrameFloor(benchmark::State& state) {
+void BM_WholeFrameFloor(benchmark::State& state) {
     std::vector<std::uint8_t> src(kFloorBytes, 0x5A);
     std::vector<std::uint8_t> dst(kFloorBytes);
     for (auto _ : state) {
@@ -74,7 +74,7 @@ void BM_FrameFloor(benchmark::State& state) {
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFrameFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -84,8 +84,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     WritePicture();
-    int result = BENCH_RunWithRatios(
-        argc, argv, {{"BM_WholeFrame/min_time:2.000/manual_time", "BM_FrameFloor"}});
+    int result = BENCH_RunWithFloors(argc, argv, "goal: 1.3x at most");
     std::filesystem::remove_all(dir);
     return result;
 }
