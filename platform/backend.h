@@ -17,8 +17,10 @@
 bool BACKEND_Fails(const char* call, HRESULT* result);
 
 // Moves platform events into the message queue (PostMessageA) or to window procedures
-// (SendMessageA). With wait false it returns at once; with wait true it returns only once
-// the queue holds a message, sleeping meanwhile, never spinning.
+// (SendMessageA). With wait false it returns at once; with wait true it sleeps, never
+// spinning, until it has delivered at least one event, posted or sent. GetMessageA calls it
+// again while the queue is still empty; WaitMessage returns after it, so that a sent
+// activation alone wakes the program's loop.
 void BACKEND_PumpEvents(bool wait);
 
 // The desktop's size in pixels, for GetSystemMetrics.

@@ -133,7 +133,8 @@ BOOL TranslateMessage(const MSG* msg);
 // no live window (WM_QUIT, say) goes nowhere and gives 0.
 LRESULT DispatchMessageA(const MSG* msg);
 
-// Blocks until the queue holds a message; never spins. TRUE once one is there.
+// Blocks until the queue holds a message or a sent message (an activation, say) was handled;
+// never spins. TRUE then.
 BOOL WaitMessage();
 
 // Sets the pointer shown over the program's windows; null hides it. Returns the previous one.

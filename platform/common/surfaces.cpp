@@ -1,0 +1,355 @@
+// The display device and its flip chain: two system-memory surfaces that trade places on Flip.
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/common/internal.h"
+#include "platform/surfaces.h"
+
+// Our own value; it only has to be one nobody else uses.
+const GUID IID_IDirectDraw7 = {
+    0x62616E64, 0x726F, 0x6C6C, {0x64, 0x64, 0x72, 0x61, 0x77, 0x00, 0x00, 0x07}};
+
+namespace {
+
+// Larger modes or pitches are refused rather than risk an allocation that cannot succeed.
+constexpr DWORD kMaxModeSide = 16384;
+constexpr std::uint64_t kMaxSurfaceBytes = std::uint64_t{1} << 30;
+
+constexpr DWORD kChainCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+
+bool fails(const char* call, HRESULT* hr) {
+    *hr = DD_OK;
+    return BACKEND_Fails(call, hr);
+}
+
+bool same_guid(const GUID& a, const GUID& b) {
+    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
+           std::equal(a.Data4, a.Data4 + 8, b.Data4);
+}
+
+struct ChainSurface;
+
+// One flip chain per device, one device per process.
+struct ChainData {
+    bool device = false;
+    bool exclusive = false;
+    DWORD width = 0;
+    DWORD height = 0;
+    bool chain = false;
+    bool lost = false;
+    LONG pitch = 0;
+};
+ChainData chain_data;
+
+struct ChainSurface final : IDirectDrawSurface7 {
+    explicit ChainSurface(bool primary) : is_primary(primary) {}
+
+    HRESULT Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, HANDLE event) override;
+    HRESULT Unlock(RECT* rect) override;
+    HRESULT Flip(IDirectDrawSurface7* target, DWORD flags) override;
+    HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** surface) override;
+    HRESULT GetDC(HDC* hdc) override;
+    HRESULT ReleaseDC(HDC hdc) override;
+    HRESULT Restore() override;
+
+    bool busy() const { return locked || dc != nullptr; }
+
+    const bool is_primary;
+    // Whichever buffer this surface holds now; Flip trades it with the other surface's.
+    std::vector<BYTE> memory;
+    bool locked = false;
+    HDC dc = nullptr;
+};
+
+ChainSurface primary_surface(true);
+ChainSurface back_surface(false);
+
+struct Device final : IDirectDraw7 {
+    HRESULT SetCooperativeLevel(HWND hwnd, DWORD flags) override;
+    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refresh,
+                           DWORD flags) override;
+    HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** surface,
+                          IUnknown* outer) override;
+};
+Device device;
+
+DWORD row_bytes() {
+    return chain_data.width * 4;
+}
+
+// Rows as the program sees them: lPitch apart. A negative pitch is nonsense the program
+// should refuse; the layer reads such a chain as if every row sat at the start.
+LONG view_stride() {
+    return std::max<LONG>(chain_data.pitch, 0);
+}
+
+// (Re)makes both buffers at the backend's current pitch, filled so unwritten bytes show.
+HRESULT build_chain() {
+    const LONG pitch = BACKEND_SurfacePitch(row_bytes());
+    const std::uint64_t per_row = std::max<std::int64_t>(pitch, row_bytes());
+    const std::uint64_t bytes = per_row * chain_data.height;
+    if (bytes > kMaxSurfaceBytes) {
+        return DDERR_GENERIC;
+    }
+    chain_data.pitch = pitch;
+    for (ChainSurface* s : {&primary_surface, &back_surface}) {
+        s->memory.assign(bytes, PLAT_FILL_BYTE);
+    }
+    return DD_OK;
+}
+
+// Lost before busy: a lost chain cannot be drawn on however its locks stand.
+HRESULT usable(const ChainSurface& s) {
+    if (!chain_data.chain || chain_data.lost) {
+        return DDERR_SURFACELOST;
+    }
+    return s.busy() ? DDERR_SURFACEBUSY : DD_OK;
+}
+
+HRESULT ChainSurface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD /*flags*/, HANDLE /*event*/) {
+    HRESULT hr;
+    if (fails("Lock", &hr)) {
+        return hr;
+    }
+    if (rect != nullptr || desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (HRESULT state = usable(*this); state != DD_OK) {
+        return state;
+    }
+    locked = true;
+    desc->dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_LPSURFACE;
+    desc->dwHeight = chain_data.height;
+    desc->dwWidth = chain_data.width;
+    desc->lPitch = chain_data.pitch;
+    desc->dwBackBufferCount = is_primary ? 1 : 0;
+    desc->lpSurface = memory.data();
+    desc->ddsCaps = DDSCAPS2{is_primary ? kChainCaps : DDSCAPS_BACKBUFFER | DDSCAPS_FLIP, 0, 0, 0};
+    return DD_OK;
+}
+
+HRESULT ChainSurface::Unlock(RECT* rect) {
+    HRESULT hr;
+    if (fails("Unlock", &hr)) {
+        return hr;
+    }
+    // Allowed while lost, so that a lock taken before the loss can still be ended.
+    if (rect != nullptr || !locked) {
+        return DDERR_INVALIDPARAMS;
+    }
+    locked = false;
+    return DD_OK;
+}
+
+HRESULT ChainSurface::Flip(IDirectDrawSurface7* target, DWORD flags) {
+    HRESULT hr;
+    if (fails("Flip", &hr)) {
+        return hr;
+    }
+    if (!is_primary || target != nullptr || flags != 0) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (HRESULT state = usable(*this); state != DD_OK) {
+        return state;
+    }
+    if (back_surface.busy()) {
+        return DDERR_SURFACEBUSY;
+    }
+    hr = BACKEND_Present(back_surface.memory.data(), view_stride(), chain_data.width,
+                         chain_data.height);
+    if (hr == DD_OK) {
+        memory.swap(back_surface.memory);
+    }
+    return hr;
+}
+
+HRESULT ChainSurface::GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** surface) {
+    HRESULT hr;
+    if (fails("GetAttachedSurface", &hr)) {
+        return hr;
+    }
+    if (caps == nullptr || surface == nullptr) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (!is_primary || !chain_data.chain || caps->dwCaps != DDSCAPS_BACKBUFFER) {
+        return DDERR_NOTFOUND;
+    }
+    *surface = &back_surface;
+    return DD_OK;
+}
+
+HRESULT ChainSurface::GetDC(HDC* hdc) {
+    HRESULT hr;
+    if (fails("GetDC", &hr)) {
+        return hr;
+    }
+    if (hdc == nullptr) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (HRESULT state = usable(*this); state != DD_OK) {
+        return state;
+    }
+    dc = PLAT_OpenDC(memory.data(), view_stride(), chain_data.width, chain_data.height);
+    if (dc == nullptr) {
+        return DDERR_GENERIC;
+    }
+    *hdc = dc;
+    return DD_OK;
+}
+
+HRESULT ChainSurface::ReleaseDC(HDC hdc) {
+    HRESULT hr;
+    if (fails("ReleaseDC", &hr)) {
+        return hr;
+    }
+    if (hdc == nullptr || hdc != dc || !PLAT_CloseDC(hdc)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    dc = nullptr;
+    return DD_OK;
+}
+
+HRESULT ChainSurface::Restore() {
+    HRESULT hr;
+    if (fails("Restore", &hr)) {
+        return hr;
+    }
+    if (!chain_data.chain) {
+        return DDERR_GENERIC;
+    }
+    if (!chain_data.lost) {
+        return DD_OK;
+    }
+    // New buffers would leave an outstanding lock's pointer dangling.
+    if (primary_surface.busy() || back_surface.busy()) {
+        return DDERR_SURFACEBUSY;
+    }
+    hr = BACKEND_Restore();
+    if (hr == DD_OK) {
+        hr = build_chain();
+    }
+    if (hr == DD_OK) {
+        chain_data.lost = false;
+    }
+    return hr;
+}
+
+HRESULT Device::SetCooperativeLevel(HWND hwnd, DWORD flags) {
+    HRESULT hr;
+    if (fails("SetCooperativeLevel", &hr)) {
+        return hr;
+    }
+    const DWORD exclusive = DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE;
+    const bool wants_exclusive = (flags & ~DDSCL_ALLOWMODEX) == exclusive;
+    if (!PLAT_IsWindow(hwnd) || (!wants_exclusive && flags != DDSCL_NORMAL)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    hr = BACKEND_SetCooperativeLevel(hwnd, flags);
+    if (hr == DD_OK) {
+        chain_data.exclusive = wants_exclusive;
+    }
+    return hr;
+}
+
+HRESULT Device::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD /*refresh*/,
+                               DWORD flags) {
+    HRESULT hr;
+    if (fails("SetDisplayMode", &hr)) {
+        return hr;
+    }
+    if (flags != 0) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (!chain_data.exclusive) {
+        return DDERR_NOEXCLUSIVEMODE;
+    }
+    if (bpp != 32 || width == 0 || height == 0 || width > kMaxModeSide || height > kMaxModeSide) {
+        return DDERR_UNSUPPORTEDMODE;
+    }
+    hr = BACKEND_SetDisplayMode(width, height, bpp);
+    if (hr == DD_OK) {
+        // A chain made before keeps its size; the program sets the mode once, before it.
+        if (!chain_data.chain) {
+            chain_data.width = width;
+            chain_data.height = height;
+        }
+    }
+    return hr;
+}
+
+HRESULT Device::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** surface,
+                              IUnknown* outer) {
+    HRESULT hr;
+    if (fails("CreateSurface", &hr)) {
+        return hr;
+    }
+    if (desc == nullptr || surface == nullptr || outer != nullptr ||
+        desc->dwSize != sizeof(DDSURFACEDESC2) ||
+        (desc->dwFlags & (DDSD_CAPS | DDSD_BACKBUFFERCOUNT)) !=
+            (DDSD_CAPS | DDSD_BACKBUFFERCOUNT) ||
+        desc->ddsCaps.dwCaps != kChainCaps || desc->dwBackBufferCount != 1) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (!chain_data.exclusive) {
+        return DDERR_NOEXCLUSIVEMODE;
+    }
+    // One chain per device, and only once a mode gave it a size.
+    if (chain_data.chain || chain_data.width == 0) {
+        return DDERR_GENERIC;
+    }
+    hr = build_chain();
+    if (hr != DD_OK) {
+        return hr;
+    }
+    chain_data.chain = true;
+    *surface = &primary_surface;
+    return DD_OK;
+}
+
+}  // namespace
+
+HRESULT DirectDrawCreateEx(GUID* guid, void** dd, REFIID iid, IUnknown* outer) {
+    HRESULT hr;
+    if (fails("DirectDrawCreateEx", &hr)) {
+        return hr;
+    }
+    if (guid != nullptr || dd == nullptr || outer != nullptr || !same_guid(iid, IID_IDirectDraw7)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (!chain_data.device) {
+        hr = BACKEND_CreateDevice();
+        if (hr != DD_OK) {
+            *dd = nullptr;
+            return hr;
+        }
+        chain_data.device = true;
+    }
+    *dd = static_cast<IDirectDraw7*>(&device);
+    return DD_OK;
+}
+
+void PLAT_LoseSurfaces() {
+    if (chain_data.chain) {
+        chain_data.lost = true;
+    }
+}
+
+int PLAT_LockBalance() {
+    int balance = 0;
+    for (const ChainSurface* s : {&primary_surface, &back_surface}) {
+        balance += (s->locked ? 1 : 0) + (s->dc != nullptr ? 1 : 0);
+    }
+    return balance;
+}
+
+void PLAT_ResetSurfaces() {
+    chain_data = ChainData{};
+    for (ChainSurface* s : {&primary_surface, &back_surface}) {
+        s->memory = std::vector<BYTE>();
+        s->locked = false;
+        s->dc = nullptr;
+    }
+}

@@ -1,0 +1,377 @@
+// Window classes, windows, the one message queue, the cursor and the activation sequence.
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/common/internal.h"
+#include "platform/window.h"
+
+struct PlatWindow {
+    WNDPROC proc;
+    HCURSOR cursor;
+    bool visible;
+    bool alive;
+    bool destroying;
+};
+
+// The only stock icon and cursor; their handles are just distinct addresses.
+struct PlatIcon {
+    int unused;
+};
+struct PlatCursor {
+    int unused;
+};
+
+namespace {
+
+struct WindowClass {
+    std::string name;
+    WNDPROC proc;
+    HCURSOR cursor;
+};
+
+// Class atoms start where string atoms do, so that none is 0.
+constexpr ATOM kFirstAtom = 0xC000;
+
+PlatIcon app_icon{};
+PlatCursor arrow_cursor{};
+
+struct WindowData {
+    std::vector<WindowClass> classes;
+    // Every window since the last reset, destroyed ones too, so a dead handle never aliases
+    // a live one.
+    std::vector<std::unique_ptr<PlatWindow>> windows;
+    HWND focus = nullptr;
+    std::deque<MSG> queue;
+    bool quit_pending = false;
+    int quit_code = 0;
+    HCURSOR cursor = &arrow_cursor;
+    bool screen_saver_allowed = true;
+    bool monitor_power_allowed = true;
+};
+WindowData data;
+
+bool fails(const char* call) {
+    HRESULT ignored = 0;
+    return BACKEND_Fails(call, &ignored);
+}
+
+const WindowClass* find_class(LPCSTR name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    for (const WindowClass& wc : data.classes) {
+        if (wc.name == name) {
+            return &wc;
+        }
+    }
+    return nullptr;
+}
+
+// The layer's own sends (WM_DESTROY, activation) are not the program's calls, so they bypass
+// fault injection and call counts.
+LRESULT send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!PLAT_IsWindow(hwnd)) {
+        return 0;
+    }
+    return hwnd->proc(hwnd, msg, wParam, lParam);
+}
+
+bool message_ready() {
+    return !data.queue.empty() || data.quit_pending;
+}
+
+// Copies the next message out, taking it off the queue when remove is set. Only called when
+// message_ready().
+void take_message(MSG* msg, bool remove) {
+    if (!data.queue.empty()) {
+        *msg = data.queue.front();
+        if (remove) {
+            data.queue.pop_front();
+        }
+        return;
+    }
+    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(data.quit_code), 0, 0};
+    if (remove) {
+        data.quit_pending = false;
+    }
+}
+
+bool filters_ok(const MSG* msg, HWND hwnd, UINT min, UINT max) {
+    return msg != nullptr && hwnd == nullptr && min == 0 && max == 0;
+}
+
+void set_cursor(HCURSOR cursor) {
+    data.cursor = cursor;
+    BACKEND_ShowCursor(cursor != nullptr);
+}
+
+void allow_screen_saver(bool allowed) {
+    data.screen_saver_allowed = allowed;
+    BACKEND_AllowScreenSaver(allowed);
+}
+
+void allow_monitor_power(bool allowed) {
+    data.monitor_power_allowed = allowed;
+    BACKEND_AllowMonitorPower(allowed);
+}
+
+}  // namespace
+
+bool PLAT_IsWindow(HWND hwnd) {
+    if (hwnd == nullptr) {
+        return false;
+    }
+    for (const auto& w : data.windows) {
+        if (w.get() == hwnd) {
+            return w->alive;
+        }
+    }
+    return false;
+}
+
+ATOM RegisterClassA(const WNDCLASSA* wc) {
+    if (fails("RegisterClassA") || wc == nullptr || wc->lpfnWndProc == nullptr ||
+        wc->lpszClassName == nullptr || find_class(wc->lpszClassName) != nullptr) {
+        return 0;
+    }
+    data.classes.push_back({wc->lpszClassName, wc->lpfnWndProc, wc->hCursor});
+    return static_cast<ATOM>(kFirstAtom + data.classes.size() - 1);
+}
+
+HWND CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR /*lpWindowName*/,
+                     DWORD /*dwStyle*/, int /*x*/, int /*y*/, int nWidth, int nHeight,
+                     HWND hWndParent, HMENU /*hMenu*/, HINSTANCE /*hInstance*/, void* /*lpParam*/) {
+    const WindowClass* wc = fails("CreateWindowExA") ? nullptr : find_class(lpClassName);
+    if (wc == nullptr || hWndParent != nullptr) {
+        return nullptr;
+    }
+    // Listed first so that the backend's hook already sees a live window.
+    data.windows.push_back(
+        std::make_unique<PlatWindow>(PlatWindow{wc->proc, wc->cursor, false, true, false}));
+    HWND hwnd = data.windows.back().get();
+    if (!BACKEND_WindowCreated(hwnd, nWidth, nHeight)) {
+        data.windows.pop_back();
+        return nullptr;
+    }
+    return hwnd;
+}
+
+BOOL ShowWindow(HWND hwnd, int nCmdShow) {
+    if (fails("ShowWindow") || !PLAT_IsWindow(hwnd)) {
+        return FALSE;
+    }
+    const bool was_visible = hwnd->visible;
+    hwnd->visible = nCmdShow != SW_HIDE;
+    BACKEND_WindowShown(hwnd, hwnd->visible);
+    return was_visible ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    // Drawing happens through the surfaces only, so there is nothing to bring up to date.
+    return !fails("UpdateWindow") && PLAT_IsWindow(hwnd) ? TRUE : FALSE;
+}
+
+HWND SetFocus(HWND hwnd) {
+    if (fails("SetFocus") || !PLAT_IsWindow(hwnd)) {
+        return nullptr;
+    }
+    HWND previous = PLAT_IsWindow(data.focus) ? data.focus : nullptr;
+    data.focus = hwnd;
+    BACKEND_WindowFocused(hwnd);
+    return previous;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+    if (fails("DestroyWindow") || !PLAT_IsWindow(hwnd) || hwnd->destroying) {
+        return FALSE;
+    }
+    // Still alive while its procedure handles WM_DESTROY, as procedures expect.
+    hwnd->destroying = true;
+    send(hwnd, WM_DESTROY, 0, 0);
+    hwnd->alive = false;
+    if (data.focus == hwnd) {
+        data.focus = nullptr;
+    }
+    BACKEND_WindowDestroyed(hwnd);
+    return TRUE;
+}
+
+int GetSystemMetrics(int nIndex) {
+    if (fails("GetSystemMetrics") || (nIndex != SM_CXSCREEN && nIndex != SM_CYSCREEN)) {
+        return 0;
+    }
+    int width = 0;
+    int height = 0;
+    BACKEND_ScreenSize(&width, &height);
+    return nIndex == SM_CXSCREEN ? width : height;
+}
+
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
+    if (fails("DefWindowProcA") || !PLAT_IsWindow(hwnd)) {
+        return 0;
+    }
+    switch (msg) {
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            break;
+        case WM_SETCURSOR:
+            set_cursor(hwnd->cursor);
+            break;
+        case WM_SYSCOMMAND:
+            if (wParam == SC_SCREENSAVE) {
+                allow_screen_saver(true);
+            } else if (wParam == SC_MONITORPOWER) {
+                allow_monitor_power(true);
+            }
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (fails("SendMessageA")) {
+        return 0;
+    }
+    return send(hwnd, msg, wParam, lParam);
+}
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (fails("PostMessageA") || (hwnd != nullptr && !PLAT_IsWindow(hwnd))) {
+        return FALSE;
+    }
+    // The program never reads a message's time; stamping it would read (and advance) a clock.
+    data.queue.push_back(MSG{hwnd, msg, wParam, lParam, 0});
+    return TRUE;
+}
+
+void PostQuitMessage(int nExitCode) {
+    if (fails("PostQuitMessage")) {
+        return;
+    }
+    data.quit_pending = true;
+    data.quit_code = nExitCode;
+}
+
+BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+    if (fails("PeekMessageA") || !filters_ok(msg, hwnd, wMsgFilterMin, wMsgFilterMax) ||
+        (wRemoveMsg != PM_NOREMOVE && wRemoveMsg != PM_REMOVE)) {
+        return FALSE;
+    }
+    BACKEND_PumpEvents(false);
+    if (!message_ready()) {
+        return FALSE;
+    }
+    take_message(msg, wRemoveMsg == PM_REMOVE);
+    return TRUE;
+}
+
+BOOL GetMessageA(MSG* msg, HWND hwnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+    if (fails("GetMessageA") || !filters_ok(msg, hwnd, wMsgFilterMin, wMsgFilterMax)) {
+        return -1;
+    }
+    BACKEND_PumpEvents(false);
+    // A wait may end on a sent message alone; keep waiting until something is queued.
+    while (!message_ready()) {
+        BACKEND_PumpEvents(true);
+    }
+    take_message(msg, true);
+    return msg->message == WM_QUIT ? 0 : 1;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+    fails("TranslateMessage");
+    (void)msg;
+    return FALSE;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+    if (fails("DispatchMessageA") || msg == nullptr) {
+        return 0;
+    }
+    return send(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL WaitMessage() {
+    if (fails("WaitMessage")) {
+        return FALSE;
+    }
+    // One wait is enough: a sent message (activation, say) may be all that arrives, and the
+    // caller's loop has to see its effect.
+    if (!message_ready()) {
+        BACKEND_PumpEvents(true);
+    }
+    return TRUE;
+}
+
+HCURSOR SetCursor(HCURSOR hCursor) {
+    if (fails("SetCursor") || (hCursor != nullptr && hCursor != &arrow_cursor)) {
+        return nullptr;
+    }
+    HCURSOR previous = data.cursor;
+    set_cursor(hCursor);
+    return previous;
+}
+
+HICON LoadIconA(HINSTANCE /*hInstance*/, LPCSTR lpIconName) {
+    if (fails("LoadIconA") || lpIconName != IDI_APPLICATION) {
+        return nullptr;
+    }
+    return &app_icon;
+}
+
+HCURSOR LoadCursorA(HINSTANCE /*hInstance*/, LPCSTR lpCursorName) {
+    if (fails("LoadCursorA") || lpCursorName != IDC_ARROW) {
+        return nullptr;
+    }
+    return &arrow_cursor;
+}
+
+void PLAT_Activate(HWND hwnd, bool active) {
+    if (!PLAT_IsWindow(hwnd)) {
+        return;
+    }
+    send(hwnd, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+    if (!active) {
+        allow_screen_saver(true);
+        allow_monitor_power(true);
+        return;
+    }
+    allow_screen_saver(false);
+    allow_monitor_power(false);
+    send(hwnd, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+    send(hwnd, WM_SYSCOMMAND, SC_MONITORPOWER, 0);
+}
+
+HWND PLAT_MainWindow() {
+    for (auto it = data.windows.rbegin(); it != data.windows.rend(); ++it) {
+        if ((*it)->alive) {
+            return it->get();
+        }
+    }
+    return nullptr;
+}
+
+bool PLAT_CursorVisible() {
+    return data.cursor != nullptr;
+}
+bool PLAT_ScreenSaverAllowed() {
+    return data.screen_saver_allowed;
+}
+bool PLAT_MonitorPowerAllowed() {
+    return data.monitor_power_allowed;
+}
+
+void PLAT_ResetWindows() {
+    data = WindowData{};
+}
+
+void PLAT_ResetShared() {
+    PLAT_ResetWindows();
+    PLAT_ResetSurfaces();
+    PLAT_ResetText();
+}

@@ -1,0 +1,368 @@
+// The scripted backend: events, faults, clocks and settings from the tests, and a record of
+// what the program showed.
+#include "platform/fake/fake.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string_view>
+#include <utility>
+
+#include "platform/backend.h"
+#include "platform/clocks.h"
+#include "platform/common/internal.h"
+#include "platform/surfaces.h"
+#include "platform/window.h"
+
+static_assert(FAKE_FILL_BYTE == PLAT_FILL_BYTE, "tests read the shared code's fill byte");
+
+namespace {
+
+enum class Action { POST, SEND, ACTIVATE, LOSE };
+
+struct Event {
+    FAKE_When when;
+    Action action;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool active;
+};
+
+struct Fault {
+    std::string call;
+    HRESULT result;
+    unsigned nth;
+    unsigned times;
+};
+
+struct Clock {
+    DWORD value;
+    DWORD step;
+
+    DWORD read() { return std::exchange(value, value + step); }
+};
+
+struct KeptFrame {
+    std::size_t index;
+    std::vector<std::uint32_t> pixels;
+};
+
+struct FakeData {
+    std::vector<Event> events;  // in scripted order
+    std::vector<Fault> faults;
+    std::map<std::string, unsigned, std::less<>> counts;
+    // Set just before the fake makes a platform call of its own, so that delivering a
+    // scripted message is neither counted nor failed as if the program had made it.
+    bool bypass = false;
+    LONG pitch = 2560;
+    int screen_width = 640;
+    int screen_height = 480;
+    Clock ticks{0, 0};
+    Clock multimedia{0, 0};
+    std::size_t keep = 4;
+    std::deque<KeptFrame> frames;
+    std::size_t frame_count = 0;
+    unsigned flip_limit = 100000;
+    bool runaway_posted = false;
+    std::vector<FAKE_Box> boxes;
+    std::vector<FAKE_Text> texts;
+    unsigned waits = 0;
+    bool cursor_visible = true;
+    bool screen_saver_allowed = true;
+    bool monitor_power_allowed = true;
+};
+FakeData data;
+
+unsigned& count_of(const char* call) {
+    auto it = data.counts.find(std::string_view(call));
+    if (it == data.counts.end()) {
+        it = data.counts.emplace(call, 0).first;
+    }
+    return it->second;
+}
+
+void own_quit(int code) {
+    data.bypass = true;
+    PostQuitMessage(code);
+}
+
+bool due(const Event& e) {
+    switch (e.when.kind) {
+        case FAKE_When::NOW:
+            return true;
+        case FAKE_When::AFTER_FLIP:
+            return data.frame_count >= e.when.n;
+        case FAKE_When::ON_WAIT:
+            return false;
+    }
+    return false;
+}
+
+void deliver(const Event& e) {
+    HWND main = PLAT_MainWindow();
+    switch (e.action) {
+        case Action::POST:
+            data.bypass = true;
+            PostMessageA(main, e.msg, e.wParam, e.lParam);
+            break;
+        case Action::SEND:
+            data.bypass = true;
+            SendMessageA(main, e.msg, e.wParam, e.lParam);
+            break;
+        case Action::ACTIVATE:
+            PLAT_Activate(main, e.active);
+            break;
+        case Action::LOSE:
+            PLAT_LoseSurfaces();
+            break;
+    }
+}
+
+// Takes the first event that pred accepts off the script and delivers it. The event leaves
+// the script first: a sent message's procedure may pump again.
+template <class Pred>
+bool deliver_first(Pred pred) {
+    auto it = std::find_if(data.events.begin(), data.events.end(), pred);
+    if (it == data.events.end()) {
+        return false;
+    }
+    const Event e = *it;
+    data.events.erase(it);
+    deliver(e);
+    return true;
+}
+
+bool deliver_due() {
+    bool any = false;
+    while (deliver_first(due)) {
+        any = true;
+    }
+    return any;
+}
+
+void script(FAKE_When when, Action action, UINT msg, WPARAM wParam, LPARAM lParam, bool active) {
+    data.events.push_back({when, action, msg, wParam, lParam, active});
+}
+
+void keep_frame(const BYTE* pixels, LONG pitch, DWORD width, DWORD height) {
+    std::vector<std::uint32_t> rows;
+    // Reuse the oldest frame's buffer rather than allocate one per flip.
+    if (data.frames.size() >= data.keep) {
+        rows = std::move(data.frames.front().pixels);
+        data.frames.pop_front();
+    }
+    rows.resize(std::size_t{width} * height);
+    for (DWORD y = 0; y < height; ++y) {
+        std::memcpy(rows.data() + std::size_t{y} * width, pixels + std::size_t{y} * pitch,
+                    std::size_t{width} * 4);
+    }
+    data.frames.push_back({data.frame_count - 1, std::move(rows)});
+}
+
+}  // namespace
+
+// ---- Hooks -------------------------------------------------------------------------------
+
+bool BACKEND_Fails(const char* call, HRESULT* result) {
+    if (data.bypass) {
+        data.bypass = false;
+        return false;
+    }
+    const unsigned n = ++count_of(call);
+    // Counting attempts, not shown frames, also ends a run whose flips keep failing; and past
+    // the limit injected Flip faults stop, so that a retry loop on one returns to the loop.
+    if (std::strcmp(call, "Flip") == 0 && n >= data.flip_limit) {
+        if (!data.runaway_posted) {
+            data.runaway_posted = true;
+            own_quit(FAKE_RUNAWAY_EXIT);
+        }
+        return false;
+    }
+    for (const Fault& f : data.faults) {
+        if (f.call == call && n >= f.nth && (f.times == 0 || n - f.nth < f.times)) {
+            *result = f.result;
+            return true;
+        }
+    }
+    return false;
+}
+
+void BACKEND_PumpEvents(bool wait) {
+    if (deliver_due() || !wait) {
+        return;
+    }
+    // The program blocks: hand it the next event kept for that, or end a run that would
+    // otherwise wait for ever.
+    ++data.waits;
+    if (!deliver_first([](const Event& e) { return e.when.kind == FAKE_When::ON_WAIT; })) {
+        own_quit(FAKE_STARVED_EXIT);
+    }
+}
+
+void BACKEND_ScreenSize(int* width, int* height) {
+    *width = data.screen_width;
+    *height = data.screen_height;
+}
+
+bool BACKEND_WindowCreated(HWND, int, int) {
+    return true;
+}
+void BACKEND_WindowShown(HWND, bool) {}
+void BACKEND_WindowFocused(HWND) {}
+void BACKEND_WindowDestroyed(HWND) {}
+
+void BACKEND_ShowCursor(bool visible) {
+    data.cursor_visible = visible;
+}
+void BACKEND_AllowScreenSaver(bool allowed) {
+    data.screen_saver_allowed = allowed;
+}
+void BACKEND_AllowMonitorPower(bool allowed) {
+    data.monitor_power_allowed = allowed;
+}
+
+HRESULT BACKEND_CreateDevice() {
+    return DD_OK;
+}
+HRESULT BACKEND_SetCooperativeLevel(HWND, DWORD) {
+    return DD_OK;
+}
+HRESULT BACKEND_SetDisplayMode(DWORD, DWORD, DWORD) {
+    return DD_OK;
+}
+LONG BACKEND_SurfacePitch(DWORD) {
+    return data.pitch;
+}
+HRESULT BACKEND_Restore() {
+    return DD_OK;
+}
+
+HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
+    ++data.frame_count;
+    if (data.keep > 0) {
+        keep_frame(static_cast<const BYTE*>(pixels), pitch, width, height);
+    }
+    return DD_OK;
+}
+
+void BACKEND_TextDrawn(LPCSTR text, int x, int y, DWORD color, int bk_mode) {
+    data.texts.push_back({text, x, y, color, bk_mode, data.frame_count});
+}
+
+// ---- The backend's own calls -------------------------------------------------------------
+
+DWORD GetTickCount() {
+    ++count_of("GetTickCount");
+    return data.ticks.read();
+}
+
+DWORD timeGetTime() {
+    ++count_of("timeGetTime");
+    return data.multimedia.read();
+}
+
+int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+    HRESULT ignored = 0;
+    if (BACKEND_Fails("MessageBoxA", &ignored)) {
+        return 0;
+    }
+    data.boxes.push_back({hWnd, lpText ? lpText : "", lpCaption ? lpCaption : "", uType});
+    return IDOK;
+}
+
+// ---- Control -----------------------------------------------------------------------------
+
+void FAKE_Reset() {
+    PLAT_ResetShared();
+    data = FakeData{};
+}
+
+void FAKE_PostAt(FAKE_When when, UINT msg, WPARAM wParam, LPARAM lParam) {
+    script(when, Action::POST, msg, wParam, lParam, false);
+}
+
+void FAKE_SendAt(FAKE_When when, UINT msg, WPARAM wParam, LPARAM lParam) {
+    script(when, Action::SEND, msg, wParam, lParam, false);
+}
+
+void FAKE_ActivateAt(FAKE_When when, bool active) {
+    script(when, Action::ACTIVATE, 0, 0, 0, active);
+}
+
+void FAKE_LoseSurfacesAt(FAKE_When when) {
+    script(when, Action::LOSE, 0, 0, 0, false);
+}
+
+void FAKE_SetFlipLimit(unsigned flips) {
+    data.flip_limit = flips;
+}
+
+void FAKE_FailCall(const char* call, HRESULT result, unsigned nth, unsigned times) {
+    data.faults.push_back({call, result, nth, times});
+}
+
+unsigned FAKE_CallCount(const char* call) {
+    auto it = data.counts.find(std::string_view(call));
+    return it == data.counts.end() ? 0 : it->second;
+}
+
+void FAKE_SetPitch(LONG pitch) {
+    data.pitch = pitch;
+}
+
+void FAKE_SetScreenSize(int width, int height) {
+    data.screen_width = width;
+    data.screen_height = height;
+}
+
+void FAKE_SetTickCount(DWORD value, DWORD step) {
+    data.ticks = {value, step};
+}
+void FAKE_SetTimeGetTime(DWORD value, DWORD step) {
+    data.multimedia = {value, step};
+}
+
+void FAKE_KeepFrames(std::size_t count) {
+    data.keep = count;
+    while (data.frames.size() > count) {
+        data.frames.pop_front();
+    }
+}
+
+std::size_t FAKE_FrameCount() {
+    return data.frame_count;
+}
+
+std::vector<std::uint32_t> FAKE_Frame(std::size_t index) {
+    for (const KeptFrame& f : data.frames) {
+        if (f.index == index) {
+            return f.pixels;
+        }
+    }
+    return {};
+}
+
+const std::vector<FAKE_Box>& FAKE_Boxes() {
+    return data.boxes;
+}
+const std::vector<FAKE_Text>& FAKE_Texts() {
+    return data.texts;
+}
+unsigned FAKE_WaitCount() {
+    return data.waits;
+}
+bool FAKE_CursorVisible() {
+    return data.cursor_visible;
+}
+bool FAKE_ScreenSaverAllowed() {
+    return data.screen_saver_allowed;
+}
+bool FAKE_MonitorPowerAllowed() {
+    return data.monitor_power_allowed;
+}
+int FAKE_LockBalance() {
+    return PLAT_LockBalance();
+}

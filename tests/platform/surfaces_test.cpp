@@ -1,0 +1,192 @@
+// The device and the flip chain: set-up order, locks, flips, loss and faults.
+#include "tests/platform/fixture.h"
+
+namespace {
+
+using SurfacesTest = PlatformTest;
+
+TEST_F(SurfacesTest, DeviceRefusesSetupOutOfOrderOrWithBadArguments) {
+    HWND hwnd = MakeWindow();
+    IDirectDraw7* dd = nullptr;
+    GUID other = IID_IDirectDraw7;
+    other.Data1 ^= 1;
+    EXPECT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd), other, nullptr),
+              DDERR_INVALIDPARAMS);
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr),
+              DD_OK);
+    EXPECT_EQ(dd->SetDisplayMode(640, 480, 32, 0, 0), DDERR_NOEXCLUSIVEMODE);
+    EXPECT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE),
+              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN), DDERR_INVALIDPARAMS);
+    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX),
+              DD_OK);
+    EXPECT_EQ(dd->SetDisplayMode(640, 480, 16, 0, 0), DDERR_UNSUPPORTEDMODE);
+
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.dwBackBufferCount = 1;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    IDirectDrawSurface7* surface = nullptr;
+    EXPECT_EQ(dd->CreateSurface(&desc, &surface, nullptr), DDERR_GENERIC);  // no mode yet
+    ASSERT_EQ(dd->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
+    desc.dwSize = 100;
+    EXPECT_EQ(dd->CreateSurface(&desc, &surface, nullptr), DDERR_INVALIDPARAMS);
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(dd->CreateSurface(&desc, &surface, nullptr), DD_OK);
+
+    DDSCAPS2 caps{};
+    IDirectDrawSurface7* attached = nullptr;
+    EXPECT_EQ(surface->GetAttachedSurface(&caps, &attached), DDERR_NOTFOUND);
+    caps.dwCaps = DDSCAPS_BACKBUFFER;
+    ASSERT_EQ(surface->GetAttachedSurface(&caps, &attached), DD_OK);
+    EXPECT_NE(attached, surface);
+    EXPECT_EQ(attached->Flip(nullptr, 0), DDERR_INVALIDPARAMS);  // only the primary flips
+}
+
+TEST_F(SurfacesTest, LockHandsOutFilledMemoryAtTheBackendsPitch) {
+    FAKE_SetPitch(300);
+    MakeChain(64, 8);
+    DDSURFACEDESC2 desc = Lock(back);
+    EXPECT_EQ(desc.lPitch, 300);
+    EXPECT_EQ(desc.dwWidth, 64u);
+    EXPECT_EQ(desc.dwHeight, 8u);
+    EXPECT_EQ(Bytes(desc.lpSurface, 300 * 8), std::vector<BYTE>(300 * 8, FAKE_FILL_BYTE));
+    EXPECT_EQ(FAKE_LockBalance(), 1);
+    EXPECT_EQ(back->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(FAKE_LockBalance(), 0);
+}
+
+TEST_F(SurfacesTest, LockAndUnlockRefuseAtOnce) {
+    MakeChain(16, 4);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc - 1;
+    EXPECT_EQ(back->Lock(nullptr, &desc, 0, nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(back->Lock(nullptr, nullptr, 0, nullptr), DDERR_INVALIDPARAMS);
+    RECT rect{0, 0, 1, 1};
+    desc.dwSize = sizeof desc;
+    EXPECT_EQ(back->Lock(&rect, &desc, 0, nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(back->Unlock(nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(FAKE_LockBalance(), 0);
+
+    Lock(back);
+    EXPECT_EQ(back->Lock(nullptr, &desc, 0, nullptr), DDERR_SURFACEBUSY);
+    HDC hdc = nullptr;
+    EXPECT_EQ(back->GetDC(&hdc), DDERR_SURFACEBUSY);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_SURFACEBUSY);
+    EXPECT_EQ(FAKE_FrameCount(), 0u);
+    EXPECT_EQ(back->Unlock(nullptr), DD_OK);
+
+    ASSERT_EQ(back->GetDC(&hdc), DD_OK);
+    EXPECT_EQ(back->Lock(nullptr, &desc, 0, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(FAKE_LockBalance(), 1);
+    EXPECT_EQ(primary->ReleaseDC(hdc), DDERR_INVALIDPARAMS);  // not the primary's
+    EXPECT_EQ(back->ReleaseDC(hdc), DD_OK);
+    EXPECT_EQ(back->ReleaseDC(hdc), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(FAKE_LockBalance(), 0);
+}
+
+TEST_F(SurfacesTest, FlipShowsWhatWasDrawnAndTheBackBufferIsAlwaysDrawnNext) {
+    FAKE_SetPitch(16 * 4 + 12);  // the shown frame must not carry the padding
+    MakeChain(16, 4);
+    void* first = Lock(back).lpSurface;
+    back->Unlock(nullptr);
+
+    Fill(back, 0x00112233);
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    EXPECT_EQ(FAKE_Frame(0), std::vector<std::uint32_t>(16 * 4, 0x00112233));
+    DDSURFACEDESC2 desc = Lock(back);
+    EXPECT_NE(desc.lpSurface, first);  // the former primary, never drawn
+    EXPECT_EQ(Bytes(desc.lpSurface, 4), std::vector<BYTE>(4, FAKE_FILL_BYTE));
+    back->Unlock(nullptr);
+
+    Fill(back, 0x00445566);
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    EXPECT_EQ(FAKE_Frame(1), std::vector<std::uint32_t>(16 * 4, 0x00445566));
+    desc = Lock(back);
+    EXPECT_EQ(desc.lpSurface, first);
+    std::uint32_t word = 0;
+    std::memcpy(&word, desc.lpSurface, 4);
+    EXPECT_EQ(word, 0x00112233u);
+    back->Unlock(nullptr);
+    EXPECT_EQ(FAKE_FrameCount(), 2u);
+}
+
+TEST_F(SurfacesTest, StillDrawingShowsAndSwapsNothing) {
+    MakeChain(8, 2);
+    FAKE_FailCall("Flip", DDERR_WASSTILLDRAWING, 1, 2);
+    void* before = Lock(back).lpSurface;
+    back->Unlock(nullptr);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(FAKE_FrameCount(), 0u);
+    EXPECT_EQ(Lock(back).lpSurface, before);
+    back->Unlock(nullptr);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    EXPECT_EQ(FAKE_CallCount("Flip"), 3u);
+    EXPECT_EQ(FAKE_FrameCount(), 1u);
+}
+
+TEST_F(SurfacesTest, LostSurfacesRefuseUntilRestored) {
+    MakeChain(8, 2);
+    Lock(back);
+    PLAT_LoseSurfaces();
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    HDC hdc = nullptr;
+    EXPECT_EQ(primary->Lock(nullptr, &desc, 0, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(back->GetDC(&hdc), DDERR_SURFACELOST);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_SURFACELOST);
+    EXPECT_EQ(primary->Restore(), DDERR_SURFACEBUSY);  // the lock taken before still stands
+    EXPECT_EQ(back->Unlock(nullptr), DD_OK);
+
+    // Restore rebuilds the backing at the backend's pitch of the moment.
+    FAKE_SetPitch(40);
+    ASSERT_EQ(primary->Restore(), DD_OK);
+    desc = Lock(back);
+    EXPECT_EQ(desc.lPitch, 40);
+    EXPECT_EQ(Bytes(desc.lpSurface, 40 * 2), std::vector<BYTE>(40 * 2, FAKE_FILL_BYTE));
+    back->Unlock(nullptr);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DD_OK);
+}
+
+TEST_F(SurfacesTest, FaultsHitTheirCallsAndEveryCallIsCounted) {
+    MakeChain(8, 2);
+    FAKE_FailCall("Lock", DDERR_GENERIC, 2, 2);
+    FAKE_FailCall("Lock", DDERR_SURFACELOST, 6, 0);
+    const HRESULT expected[] = {DD_OK, DDERR_GENERIC,     DDERR_GENERIC,    DD_OK,
+                                DD_OK, DDERR_SURFACELOST, DDERR_SURFACELOST};
+    for (HRESULT want : expected) {
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        EXPECT_EQ(back->Lock(nullptr, &desc, 0, nullptr), want);
+        if (want == DD_OK) {
+            back->Unlock(nullptr);
+        }
+    }
+    EXPECT_EQ(FAKE_CallCount("Lock"), 7u);
+    EXPECT_EQ(FAKE_CallCount("Unlock"), 3u);
+    EXPECT_EQ(FAKE_CallCount("DirectDrawCreateEx"), 1u);
+    EXPECT_EQ(FAKE_LockBalance(), 0);
+
+    FAKE_FailCall("CreateWindowExA", DD_OK, FAKE_CallCount("CreateWindowExA") + 1);
+    EXPECT_EQ(
+        CreateWindowExA(0, "test", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
+}
+
+TEST_F(SurfacesTest, ResetRetiresTheOldChain) {
+    MakeChain(8, 2);
+    Lock(back);
+    IDirectDrawSurface7* old = back;
+    FAKE_Reset();
+    EXPECT_EQ(FAKE_LockBalance(), 0);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    EXPECT_EQ(old->Lock(nullptr, &desc, 0, nullptr), DDERR_SURFACELOST);
+    MakeChain(8, 2);
+    EXPECT_EQ(Lock(back).lPitch, 2560);
+    back->Unlock(nullptr);
+}
+
+}  // namespace
