@@ -42,7 +42,7 @@ void BM_Present(benchmark::State& state) {
     Framebuffer = nullptr;
     FAKE_Reset();
 }
-BENCHMARK(BM_Present)->Arg(2560)->Arg(4096);
+BENCHMARK(BM_Present)->Arg(2560)->Arg(2624)->Arg(4096);
 
 // The floor ignores the pitch: the same bytes in one block.
 void BM_PresentFloor(benchmark::State& state) {
@@ -54,7 +54,7 @@ void BM_PresentFloor(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
 }
-BENCHMARK(BM_PresentFloor)->Arg(2560)->Arg(4096);
+BENCHMARK(BM_PresentFloor)->Arg(2560)->Arg(2624)->Arg(4096);
 
 }  // namespace
 

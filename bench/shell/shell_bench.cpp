@@ -25,9 +25,8 @@ constexpr std::size_t kBandRowBytes = (FFX_BAND_RIGHT - FFX_BAND_LEFT) * 4;
 constexpr int kBandRows = FFX_BAND_BOTTOM - FFX_BAND_TOP;
 constexpr int kFramesPerRun = 247;  // one whole cycle of the roll
 
-// Restore, roll (every band row once, plus on average half the band saved), present.
-constexpr std::size_t kFloorBytes =
-    kFrameBytes + kBandRowBytes * kBandRows + kBandRowBytes * (kBandRows - 1) / 2 + kFrameBytes;
+// The roll's copies: every band row once, plus on average half the band saved and put back.
+constexpr std::size_t kRollBytes = kBandRowBytes * kBandRows + kBandRowBytes * (kBandRows - 1) / 2;
 
 void WritePicture() {
     std::FILE* file = std::fopen("image.raw", "wb");
@@ -53,28 +52,38 @@ double RunSeconds(unsigned frames) {
     return std::chrono::duration<double>(stop - start).count();
 }
 
-// Time per frame: a long run less a one-frame run, so start-up is left out.
-void BM_WholeFrame(benchmark::State& state) {
+// One iteration is a whole cycle of the roll: a long run less a one-frame run, so that start-up
+// is left out.
+void BM_WholeFrames(benchmark::State& state) {
     for (auto _ : state) {
-        double frames = RunSeconds(kFramesPerRun + 1) - RunSeconds(1);
-        state.SetIterationTime(frames / kFramesPerRun);
+        state.SetIterationTime(RunSeconds(kFramesPerRun + 1) - RunSeconds(1));
     }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kFramesPerRun, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_WholeFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_WholeFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_WholeFrameFloor(benchmark::State& state) {
-    std::vector<std::uint8_t> src(kFloorBytes, 0x5A);
-    std::vector<std::uint8_t> dst(kFloorBytes);
+// The same copies as a frame in as much memory: picture to frame, the band's rows within the
+// frame, frame to one of two alternating surfaces.
+void BM_WholeFramesFloor(benchmark::State& state) {
+    std::vector<std::uint8_t> picture(kFrameBytes, 0x5A);
+    std::vector<std::uint8_t> frame(kFrameBytes);
+    std::vector<std::uint8_t> surfaces[2] = {std::vector<std::uint8_t>(kFrameBytes),
+                                             std::vector<std::uint8_t>(kFrameBytes)};
+    constexpr std::size_t kRollHalf = kRollBytes / 2;
     for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), kFloorBytes);
-        benchmark::ClobberMemory();
+        for (int i = 0; i < kFramesPerRun; ++i) {
+            std::memcpy(frame.data(), picture.data(), kFrameBytes);
+            std::memcpy(frame.data() + kRollHalf, frame.data(), kRollHalf);
+            std::memcpy(frame.data(), frame.data() + kRollHalf, kRollBytes - kRollHalf);
+            std::memcpy(surfaces[i % 2].data(), frame.data(), kFrameBytes);
+            benchmark::ClobberMemory();
+        }
     }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kFramesPerRun, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_WholeFrameFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFramesFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
