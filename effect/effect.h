@@ -22,6 +22,11 @@ void FFX_Update(std::uint8_t* framebuffer, float seconds);
 // Called once after the loop: frees the SourceImage. Safe to call when nothing is loaded.
 void FFX_Shutdown();
 
+// The ScrollCounter step FFX_Update takes each frame, exposed so that the step past the largest
+// int can be checked: returns counter + 1, except that a counter of INT_MAX is first brought back
+// by a whole number of band heights, so the roll runs on seamlessly and the count never overflows.
+int FFX_NextScrollCounter(int counter);
+
 // Rotates rows [top, bottom) of columns [left, right) of a 640-pixel-wide frame upward by
 // count mod (bottom - top) rows, the rows leaving the top re-entering at the bottom. Touches
 // nothing outside the rectangle, which must lie inside the frame. Skips the roll when its

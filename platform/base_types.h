@@ -33,8 +33,12 @@ using HMENU = struct PlatMenu*;
 using HDC = struct PlatDeviceContext*;
 
 // HRESULT values: bit 31 set means failure.
-inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+inline constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
+inline constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
 
 struct RECT {
     LONG left;

@@ -93,7 +93,7 @@ struct IDirectDrawSurface7 {
     // Contents are undefined afterwards.
     virtual HRESULT Restore() = 0;
 
-protected:
+  protected:
     ~IDirectDrawSurface7() = default;
 };
 
@@ -113,7 +113,7 @@ struct IDirectDraw7 {
     virtual HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** surface,
                                   IUnknown* outer) = 0;
 
-protected:
+  protected:
     ~IDirectDraw7() = default;
 };
 

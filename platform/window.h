@@ -41,7 +41,9 @@ inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_SHOWDEFAULT = 10;
 
 // Resource names given as small integers, as LoadIconA and LoadCursorA take them.
-inline LPCSTR PLAT_IntResource(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(id)); }
+inline LPCSTR PLAT_IntResource(WORD id) {
+    return reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(id));
+}
 inline const LPCSTR IDI_APPLICATION = PLAT_IntResource(32512);
 inline const LPCSTR IDC_ARROW = PLAT_IntResource(32512);
 
@@ -81,8 +83,8 @@ ATOM RegisterClassA(const WNDCLASSA* wc);
 
 // Makes a window of a registered class and returns its handle, null for an unknown class or when
 // the backend cannot make it. The window is hidden until ShowWindow. Only top-level windows.
-HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
-                     int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int x,
+                     int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                      HINSTANCE hInstance, void* lpParam);
 
 // Shows or hides the window; returns whether it was visible before.

@@ -27,12 +27,18 @@ struct FAKE_When {
     unsigned n;
 };
 // At the next pump.
-inline FAKE_When FAKE_Now() { return {FAKE_When::NOW, 0}; }
+inline FAKE_When FAKE_Now() {
+    return {FAKE_When::NOW, 0};
+}
 // At the first pump once n frames have been shown by Flip.
-inline FAKE_When FAKE_AfterFlip(unsigned n) { return {FAKE_When::AFTER_FLIP, n}; }
+inline FAKE_When FAKE_AfterFlip(unsigned n) {
+    return {FAKE_When::AFTER_FLIP, n};
+}
 // When the program blocks (GetMessageA or WaitMessage with an empty queue) and nothing else is
 // due: the ON_WAIT events are used up one per block, in order.
-inline FAKE_When FAKE_OnWait() { return {FAKE_When::ON_WAIT, 0}; }
+inline FAKE_When FAKE_OnWait() {
+    return {FAKE_When::ON_WAIT, 0};
+}
 
 // Queues msg for the main window (posted: it waits in the queue) or calls its procedure at
 // delivery (sent).

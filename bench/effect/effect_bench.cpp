@@ -1,0 +1,122 @@
+// Benchmarks of the effect's per-frame work, each beside a memcpy of as many bytes (its floor).
+#include "effect/effect.h"
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/common/ratio.h"
+
+namespace {
+
+constexpr int kPixels = 640 * 480;
+constexpr std::size_t kFrameBytes = std::size_t{kPixels} * 4;
+constexpr int kBandWidth = FFX_BAND_RIGHT - FFX_BAND_LEFT;
+constexpr int kBandHeight = FFX_BAND_BOTTOM - FFX_BAND_TOP;
+
+// Bytes one roll copies: every band row once, and the saved rows once more into scratch.
+std::size_t RollBytes(int offset) {
+    return std::size_t(kBandHeight + offset) * kBandWidth * sizeof(std::uint32_t);
+}
+
+// FFX_Init reads image.raw from the current directory: give it one in a directory of its own.
+bool LoadPicture(std::uint8_t* frame) {
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::string dir = std::filesystem::temp_directory_path() / "effect_bench_XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) {
+        return false;
+    }
+    std::filesystem::current_path(dir);
+    std::vector<char> bytes(std::size_t{kPixels} * 3);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char(i * 7);
+    }
+    std::ofstream("image.raw", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    const int loaded = FFX_Init(frame);
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(dir);
+    return loaded == 1;
+}
+
+void BM_Update(benchmark::State& state) {
+    std::vector<std::uint8_t> frame(kFrameBytes);
+    if (!LoadPicture(frame.data())) {
+        state.SkipWithError("cannot load a picture");
+        return;
+    }
+    int counter = 8;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        FFX_Update(frame.data(), 0.0f);
+        benchmark::ClobberMemory();
+        counter = FFX_NextScrollCounter(counter);
+        bytes += std::int64_t(kFrameBytes + RollBytes(counter % kBandHeight));
+    }
+    state.SetBytesProcessed(bytes);
+    FFX_Shutdown();
+}
+
+// The floors copy as many bytes as the work within no more memory than it touches, so that the
+// cache does not flatter the work: a roll works in place, so its floor copies between the two
+// halves of a buffer of as many bytes.
+void CopyWithin(std::uint8_t* buffer, std::size_t n) {
+    const std::size_t half = n / 2;
+    std::memcpy(buffer + half, buffer, half);
+    std::memcpy(buffer, buffer + half, n - half);
+}
+
+// The restore from the picture, then the roll's bytes with the offset through the same cycle.
+void BM_UpdateFloor(benchmark::State& state) {
+    std::vector<std::uint8_t> from(kFrameBytes, 1);
+    std::vector<std::uint8_t> to(kFrameBytes);
+    int counter = 8;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        counter = FFX_NextScrollCounter(counter);
+        const std::size_t roll = RollBytes(counter % kBandHeight);
+        std::memcpy(to.data(), from.data(), kFrameBytes);
+        CopyWithin(to.data(), roll);
+        benchmark::ClobberMemory();
+        bytes += std::int64_t(kFrameBytes + roll);
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_ScrollRect(benchmark::State& state) {
+    const int offset = int(state.range(0));
+    std::vector<std::uint32_t> frame(kPixels, 1);
+    for (auto _ : state) {
+        FFX_ScrollRect(frame.data(), FFX_BAND_LEFT, FFX_BAND_TOP, FFX_BAND_RIGHT, FFX_BAND_BOTTOM,
+                       offset);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(RollBytes(offset)));
+}
+
+void BM_ScrollRectFloor(benchmark::State& state) {
+    const std::size_t n = RollBytes(int(state.range(0)));
+    std::vector<std::uint8_t> buffer(n, 1);
+    for (auto _ : state) {
+        CopyWithin(buffer.data(), n);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(n));
+}
+
+BENCHMARK(BM_Update);
+BENCHMARK(BM_UpdateFloor);
+BENCHMARK(BM_ScrollRect)->Arg(1)->Arg(123)->Arg(246);
+BENCHMARK(BM_ScrollRectFloor)->Arg(1)->Arg(123)->Arg(246);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return BENCH_RunWithFloors(argc, argv, "goal for BM_Update: 1.25x at most");
+}

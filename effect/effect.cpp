@@ -1,0 +1,107 @@
+// The effect: loads the source picture and rolls its band one row further every frame.
+#include "effect/effect.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The effect's sizes are fixed, whatever the display is configured to.
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kPixels = kWidth * kHeight;
+constexpr std::size_t kImageBytes = std::size_t{kPixels} * sizeof(std::uint32_t);
+constexpr int kBandHeight = FFX_BAND_BOTTOM - FFX_BAND_TOP;
+
+std::uint32_t* SourceImage = nullptr;
+int ScrollCounter = 0;
+
+}  // namespace
+
+int FFX_Init(std::uint8_t* framebuffer) {
+    SourceImage = new (std::nothrow) std::uint32_t[kPixels];
+    if (SourceImage == nullptr) {
+        return 0;
+    }
+    std::FILE* file = std::fopen("image.raw", "rb");
+    if (file == nullptr) {
+        FFX_Shutdown();
+        return 0;
+    }
+    for (int i = 0; i < kPixels; ++i) {
+        // A byte past the end reads as EOF (-1), all bits set, so a pixel missing any byte
+        // becomes 0xFFFFFFFF.
+        const std::uint32_t red = static_cast<std::uint32_t>(std::fgetc(file));
+        const std::uint32_t green = static_cast<std::uint32_t>(std::fgetc(file));
+        const std::uint32_t blue = static_cast<std::uint32_t>(std::fgetc(file));
+        SourceImage[i] = red << 16 | green << 8 | blue;
+    }
+    // A short file is a picture; a file that cannot be read (a directory, an I/O error) is not.
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        FFX_Shutdown();
+        return 0;
+    }
+    std::memcpy(framebuffer, SourceImage, kImageBytes);
+    ScrollCounter = 8;
+    return 1;
+}
+
+void FFX_Update(std::uint8_t* framebuffer, float /*seconds*/) {
+    std::memcpy(framebuffer, SourceImage, kImageBytes);
+    ScrollCounter = FFX_NextScrollCounter(ScrollCounter);
+    FFX_ScrollRect(reinterpret_cast<std::uint32_t*>(framebuffer), FFX_BAND_LEFT, FFX_BAND_TOP,
+                   FFX_BAND_RIGHT, FFX_BAND_BOTTOM, ScrollCounter);
+}
+
+void FFX_Shutdown() {
+    delete[] SourceImage;
+    SourceImage = nullptr;
+}
+
+int FFX_NextScrollCounter(int counter) {
+    // The roll only sees the count modulo the band height, so stepping back by a multiple of it
+    // changes nothing on screen.
+    if (counter == INT_MAX) {
+        counter -= INT_MAX / kBandHeight * kBandHeight;
+    }
+    return counter + 1;
+}
+
+void FFX_ScrollRect(std::uint32_t* pixels, int left, int top, int right, int bottom, int count) {
+    const int w = right - left;
+    const int h = bottom - top;
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    int offset = count % h;
+    if (offset < 0) {
+        offset += h;
+    }
+    if (offset == 0) {
+        return;
+    }
+    // No other part depends on this frame's roll, so without scratch memory it is skipped.
+    std::uint32_t* scratch = new (std::nothrow) std::uint32_t[std::size_t(w) * offset];
+    if (scratch == nullptr) {
+        return;
+    }
+    const std::size_t rowBytes = std::size_t(w) * sizeof(std::uint32_t);
+    std::uint32_t* rect = pixels + std::ptrdiff_t{top} * kWidth + left;
+    for (int r = 0; r < offset; ++r) {
+        std::memcpy(scratch + std::ptrdiff_t{r} * w, rect + std::ptrdiff_t{r} * kWidth, rowBytes);
+    }
+    for (int r = 0; r < h - offset; ++r) {
+        std::memcpy(rect + std::ptrdiff_t{r} * kWidth, rect + std::ptrdiff_t{r + offset} * kWidth,
+                    rowBytes);
+    }
+    for (int r = 0; r < offset; ++r) {
+        std::memcpy(rect + std::ptrdiff_t{h - offset + r} * kWidth, scratch + std::ptrdiff_t{r} * w,
+                    rowBytes);
+    }
+    delete[] scratch;
+}

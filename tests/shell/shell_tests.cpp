@@ -1,0 +1,293 @@
+// Whole runs of WinMain on the scripted backend: rendering, activation, keys, system commands
+// and start-up failures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "effect/effect.h"
+#include "platform/backend.h"
+#include "platform/fake/fake.h"
+#include "platform/surfaces.h"
+#include "platform/window.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr std::size_t kFrameBytes = std::size_t{kWidth} * kHeight * 4;
+
+// The shell's Framebuffer allocation can be made to fail (the test links with --wrap=malloc).
+bool fail_framebuffer_malloc = false;
+
+}  // namespace
+
+extern "C" void* __real_malloc(std::size_t size);
+extern "C" void* __wrap_malloc(std::size_t size) {
+    if (fail_framebuffer_malloc && size == kFrameBytes) {
+        fail_framebuffer_malloc = false;
+        return nullptr;
+    }
+    return __real_malloc(size);
+}
+
+namespace {
+
+// Every pixel distinct enough that any misplaced row shows.
+std::uint32_t PicturePixel(int row, int column) {
+    return static_cast<std::uint32_t>(row) << 12 | static_cast<std::uint32_t>(column);
+}
+
+// The frame expected when the band is rolled by count rows.
+std::vector<std::uint32_t> Rolled(int count) {
+    const int h = FFX_BAND_BOTTOM - FFX_BAND_TOP;
+    const int offset = count % h;
+    std::vector<std::uint32_t> frame(std::size_t{kWidth} * kHeight);
+    for (int row = 0; row < kHeight; ++row) {
+        for (int column = 0; column < kWidth; ++column) {
+            int source = row;
+            bool in_band = row >= FFX_BAND_TOP && row < FFX_BAND_BOTTOM &&
+                           column >= FFX_BAND_LEFT && column < FFX_BAND_RIGHT;
+            if (in_band) {
+                source = FFX_BAND_TOP + (row - FFX_BAND_TOP + offset) % h;
+            }
+            frame[std::size_t(row) * kWidth + column] = PicturePixel(source, column);
+        }
+    }
+    return frame;
+}
+
+class Shell : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        FAKE_Reset();
+        FAKE_KeepFrames(16);
+        FAKE_SetFlipLimit(1000);
+        FpsDisplay = 0;
+        previous_dir = std::filesystem::current_path();
+        dir =
+            std::filesystem::temp_directory_path() / ("shell-tests-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        WritePicture();
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_dir);
+        std::filesystem::remove_all(dir);
+        // Kept by the program until the process ends; one process runs WinMain many times here.
+        std::free(Framebuffer);
+        Framebuffer = nullptr;
+        FAKE_Reset();
+    }
+
+    static void WritePicture() {
+        std::FILE* file = std::fopen("image.raw", "wb");
+        ASSERT_NE(file, nullptr);
+        for (int row = 0; row < kHeight; ++row) {
+            for (int column = 0; column < kWidth; ++column) {
+                std::uint32_t p = PicturePixel(row, column);
+                std::fputc(p >> 16 & 0xFF, file);
+                std::fputc(p >> 8 & 0xFF, file);
+                std::fputc(p & 0xFF, file);
+            }
+        }
+        std::fclose(file);
+    }
+
+    static int Run() {
+        static char command_line[] = "";
+        return WinMain(nullptr, nullptr, command_line, SW_SHOWDEFAULT);
+    }
+
+    std::filesystem::path previous_dir;
+    std::filesystem::path dir;
+};
+
+TEST_F(Shell, ActiveRunRendersFramesRolledOneRowFurtherEachTime) {
+    FAKE_ActivateAt(FAKE_Now(), true);
+    FAKE_PostAt(FAKE_AfterFlip(5), WM_KEYDOWN, VK_ESCAPE, 0);
+
+    EXPECT_EQ(Run(), 0);
+
+    ASSERT_EQ(FAKE_FrameCount(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(FAKE_Frame(i), Rolled(9 + static_cast<int>(i))) << "frame " << i;
+    }
+    EXPECT_TRUE(FAKE_Boxes().empty());
+    EXPECT_EQ(FAKE_LockBalance(), 0);
+}
+
+TEST_F(Shell, NothingIsRenderedBeforeActivation) {
+    FAKE_PostAt(FAKE_Now(), WM_KEYDOWN, 'A', 0);
+    FAKE_ActivateAt(FAKE_OnWait(), true);
+    FAKE_PostAt(FAKE_AfterFlip(2), WM_KEYDOWN, VK_ESCAPE, 0);
+
+    EXPECT_EQ(Run(), 0);
+
+    EXPECT_EQ(FAKE_WaitCount(), 1u);
+    ASSERT_EQ(FAKE_FrameCount(), 2u);
+    EXPECT_EQ(FAKE_Frame(0), Rolled(9));
+}
+
+TEST_F(Shell, DeactivationStopsRenderingAndWaitsUntilActivatedAgain) {
+    FAKE_ActivateAt(FAKE_Now(), true);
+    FAKE_ActivateAt(FAKE_AfterFlip(2), false);
+    FAKE_ActivateAt(FAKE_OnWait(), true);
+    FAKE_PostAt(FAKE_AfterFlip(4), WM_KEYDOWN, VK_ESCAPE, 0);
+
+    EXPECT_EQ(Run(), 0);
+
+    // One block while inactive, no frames during it, and the roll carries on where it stopped.
+    EXPECT_EQ(FAKE_WaitCount(), 1u);
+    ASSERT_EQ(FAKE_FrameCount(), 4u);
+    EXPECT_EQ(FAKE_Frame(2), Rolled(11));
+    EXPECT_EQ(FAKE_Frame(3), Rolled(12));
+}
+
+TEST_F(Shell, InactiveRunWithNothingToDoBlocksInsteadOfSpinning) {
+    EXPECT_EQ(Run(), FAKE_STARVED_EXIT);
+    EXPECT_EQ(FAKE_FrameCount(), 0u);
+    EXPECT_EQ(FAKE_WaitCount(), 1u);
+}
+
+TEST_F(Shell, SpaceTogglesTheFrameRateTextOnEveryKeyDown) {
+    FAKE_ActivateAt(FAKE_Now(), true);
+    FAKE_PostAt(FAKE_AfterFlip(1), WM_KEYDOWN, VK_SPACE, 0);
+    FAKE_PostAt(FAKE_AfterFlip(3), WM_KEYDOWN, VK_SPACE, 0);
+    // Auto-repeat: three key-downs in a row leave the text on.
+    FAKE_PostAt(FAKE_AfterFlip(4), WM_KEYDOWN, VK_SPACE, 0);
+    FAKE_PostAt(FAKE_AfterFlip(4), WM_KEYDOWN, VK_SPACE, 0);
+    FAKE_PostAt(FAKE_AfterFlip(4), WM_KEYDOWN, VK_SPACE, 0);
+    FAKE_PostAt(FAKE_AfterFlip(6), WM_KEYDOWN, VK_ESCAPE, 0);
+
+    EXPECT_EQ(Run(), 0);
+
+    std::vector<std::size_t> text_frames;
+    for (const FAKE_Text& t : FAKE_Texts()) {
+        text_frames.push_back(t.frame);
+    }
+    EXPECT_EQ(text_frames, (std::vector<std::size_t>{1, 2, 4, 5}));
+    EXPECT_EQ(FpsDisplay, 1);
+}
+
+TEST_F(Shell, OtherKeysDoNothing) {
+    FAKE_ActivateAt(FAKE_Now(), true);
+    for (WPARAM key : {WPARAM{'A'}, WPARAM{'0'}, WPARAM{0x0D}, WPARAM{0}, WPARAM{0x70}}) {
+        FAKE_PostAt(FAKE_AfterFlip(1), WM_KEYDOWN, key, 0);
+    }
+    FAKE_PostAt(FAKE_AfterFlip(3), WM_KEYDOWN, VK_ESCAPE, 0);
+
+    EXPECT_EQ(Run(), 0);
+
+    EXPECT_EQ(FAKE_FrameCount(), 3u);
+    EXPECT_TRUE(FAKE_Texts().empty());
+}
+
+TEST_F(Shell, CloseRequestEndsTheRunLikeEscape) {
+    FAKE_ActivateAt(FAKE_Now(), true);
+    FAKE_PostAt(FAKE_AfterFlip(1), WM_CLOSE, 0, 0);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(FAKE_FrameCount(), 1u);
+}
+
+TEST_F(Shell, ActivationKeepsScreenSaverAndMonitorPowerOff) {
+    FAKE_ActivateAt(FAKE_Now(), true);
+    FAKE_PostAt(FAKE_AfterFlip(1), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(FAKE_ScreenSaverAllowed());
+    EXPECT_FALSE(FAKE_MonitorPowerAllowed());
+}
+
+// The procedure on its own, on the window WIN_Init made.
+class Procedure : public Shell {
+  protected:
+    void SetUp() override {
+        Shell::SetUp();
+        ASSERT_EQ(WIN_Init(nullptr, SW_SHOWDEFAULT), 1);
+        hwnd = PLAT_MainWindow();
+        ASSERT_NE(hwnd, nullptr);
+    }
+    HWND hwnd = nullptr;
+};
+
+TEST_F(Procedure, ScreenSaverAndMonitorPowerRequestsAreSwallowed) {
+    for (WPARAM command : {SC_SCREENSAVE, SC_MONITORPOWER}) {
+        unsigned defaults = FAKE_CallCount("DefWindowProcA");
+        EXPECT_EQ(WIN_WndProc(hwnd, WM_SYSCOMMAND, command, 0), 0);
+        EXPECT_EQ(FAKE_CallCount("DefWindowProcA"), defaults) << command;
+    }
+}
+
+TEST_F(Procedure, EveryOtherSystemCommandGoesToTheDefault) {
+    for (WPARAM command : {WPARAM{0xF141}, WPARAM{0xF171}, WPARAM{0xF060}, WPARAM{0}}) {
+        unsigned defaults = FAKE_CallCount("DefWindowProcA");
+        WIN_WndProc(hwnd, WM_SYSCOMMAND, command, 0);
+        EXPECT_EQ(FAKE_CallCount("DefWindowProcA"), defaults + 1) << command;
+    }
+}
+
+TEST_F(Procedure, SetCursorHidesThePointerWithoutTheDefault) {
+    unsigned defaults = FAKE_CallCount("DefWindowProcA");
+    EXPECT_EQ(WIN_WndProc(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), 0), 1);
+    EXPECT_FALSE(FAKE_CursorVisible());
+    EXPECT_EQ(FAKE_CallCount("DefWindowProcA"), defaults);
+}
+
+struct StartupFailure {
+    const char* name;
+    std::function<void()> arrange;
+    std::vector<std::string> boxes;  // text then caption, per box
+    bool display_started;
+};
+
+TEST_F(Shell, StartupFailureShowsItsBoxesAndEndsWithOne) {
+    const StartupFailure failures[] = {
+        {"no class", [] { FAKE_FailCall("RegisterClassA", 0); }, {"WIN_Init", "ERROR"}, false},
+        {"no window", [] { FAKE_FailCall("CreateWindowExA", 0); }, {"WIN_Init", "ERROR"}, false},
+        {"no memory", [] { fail_framebuffer_malloc = true; }, {}, false},
+        {"no device",
+         [] { FAKE_FailCall("DirectDrawCreateEx", DDERR_GENERIC); },
+         {"Could not create Direct Draw Instance\n", "Error", "DDRAW_Init", "ERROR"},
+         true},
+        {"no back buffer",
+         [] { FAKE_FailCall("GetAttachedSurface", DDERR_GENERIC); },
+         {"Could not get the back surface\n", "Error", "DDRAW_Init", "ERROR"},
+         true},
+        {"no picture", [] { std::remove("image.raw"); }, {"FFX_Init", "ERROR"}, true},
+    };
+    for (const StartupFailure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        TearDown();
+        SetUp();
+        FAKE_ActivateAt(FAKE_Now(), true);
+        failure.arrange();
+
+        EXPECT_EQ(Run(), 1);
+
+        std::vector<std::string> boxes;
+        for (const FAKE_Box& box : FAKE_Boxes()) {
+            boxes.push_back(box.text);
+            boxes.push_back(box.caption);
+            if (box.caption == "ERROR") {
+                EXPECT_EQ(box.owner, nullptr);
+                EXPECT_EQ(box.type, MB_OK | MB_ICONWARNING);
+            }
+        }
+        EXPECT_EQ(boxes, failure.boxes);
+        EXPECT_EQ(FAKE_CallCount("DirectDrawCreateEx") != 0, failure.display_started);
+        EXPECT_EQ(FAKE_CallCount("timeGetTime"), 0u);
+        EXPECT_EQ(FAKE_FrameCount(), 0u);
+        EXPECT_EQ(FAKE_WaitCount(), 0u);
+        EXPECT_FALSE(fail_framebuffer_malloc);
+    }
+}
+
+}  // namespace
