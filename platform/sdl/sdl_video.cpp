@@ -1,0 +1,436 @@
+// The SDL2 backend's video half: SDL started on the user's display, windows, platform events
+// turned into messages, the pointer, the screen saver and message boxes.
+#include <cerrno>  // program_invocation_short_name
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/backend.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/window.h"
+
+namespace {
+
+enum class VideoState { NOT_STARTED, RUNNING, FAILED };
+
+struct WindowEntry {
+    HWND hwnd;
+    SDL_Window* window;
+};
+
+VideoState video_state = VideoState::NOT_STARTED;
+std::vector<WindowEntry> windows;
+bool cursor_visible = true;
+bool screen_saver_allowed = true;
+bool monitor_power_allowed = true;
+// Focus as last reported to the layer, so that repeated focus events activate only once.
+bool focused = false;
+// Re-entry guard: a window procedure may peek at the queue while the pump sends it a message.
+bool pumping = false;
+// Whether the current pump has posted or sent anything: a blocking pump waits for that.
+bool delivered = false;
+
+// WM_SETCURSOR's lParam for a pointer moving over the client area: HTCLIENT, WM_MOUSEMOVE.
+constexpr LPARAM SETCURSOR_CLIENT_MOVE = 1 | (0x0200 << 16);
+
+bool EnvSet(const char* name) {
+    const char* value = SDL_getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Drivers that show nothing anywhere: boxes go to standard error, focus is never reported.
+bool HeadlessDriver() {
+    const char* driver = video_state == VideoState::RUNNING ? SDL_GetCurrentVideoDriver()
+                                                            : SDL_getenv("SDL_VIDEODRIVER");
+    return driver != nullptr &&
+           (SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "offscreen") == 0);
+}
+
+void ApplyCursor() {
+    if (video_state == VideoState::RUNNING) {
+        SDL_ShowCursor(cursor_visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+}
+
+// SDL has one switch for both: the X11 and Wayland inhibitors cover the monitor's power-down.
+void ApplyScreenSaver() {
+    if (video_state != VideoState::RUNNING) {
+        return;
+    }
+    if (screen_saver_allowed && monitor_power_allowed) {
+        SDL_EnableScreenSaver();
+    } else {
+        SDL_DisableScreenSaver();
+    }
+}
+
+bool StartVideo() {
+    // SDL's defaults would keep the screen saver off for the whole run, quit on the window's
+    // close request instead of letting the program decide, and minimise a full-screen window
+    // whenever it loses focus.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Without a desktop session only a KMS console can show anything; SDL would otherwise end
+    // up on its offscreen driver and run invisibly. A driver the user names is honoured.
+    bool console_only =
+        !EnvSet("SDL_VIDEODRIVER") && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
+    if (console_only) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        BACKEND_SdlReportFailure(console_only
+                                     ? "No display: neither DISPLAY nor WAYLAND_DISPLAY is set "
+                                       "and the KMS console cannot be used"
+                                     : "SDL could not start its video");
+        return false;
+    }
+    // Puts the console's mode (KMS) and the screen saver back however the process ends.
+    std::atexit(SDL_Quit);
+    return true;
+}
+
+bool StartEvents() {
+    static bool started = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    return started;
+}
+
+WindowEntry* FindEntry(HWND hwnd) {
+    for (WindowEntry& entry : windows) {
+        if (entry.hwnd == hwnd) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+HWND WindowOfEvent(Uint32 window_id) {
+    SDL_Window* window = SDL_GetWindowFromID(window_id);
+    for (const WindowEntry& entry : windows) {
+        if (entry.window == window) {
+            return entry.hwnd;
+        }
+    }
+    return nullptr;
+}
+
+void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd != nullptr) {
+        PostMessageA(hwnd, msg, wParam, lParam);
+        delivered = true;
+    }
+}
+
+void Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd != nullptr) {
+        SendMessageA(hwnd, msg, wParam, lParam);
+        delivered = true;
+    }
+}
+
+void SetFocused(HWND hwnd, bool now_focused) {
+    if (hwnd == nullptr || focused == now_focused) {
+        return;
+    }
+    focused = now_focused;
+    PLAT_Activate(hwnd, now_focused);
+    delivered = true;
+}
+
+struct KeyName {
+    SDL_Keycode key;
+    WPARAM vk;
+};
+
+// Keys with a virtual-key code of their own; letters and digits are mapped by range.
+constexpr KeyName KEY_NAMES[] = {
+    {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_SPACE, VK_SPACE},   {SDLK_BACKSPACE, 0x08},
+    {SDLK_TAB, 0x09},         {SDLK_RETURN, 0x0D},      {SDLK_KP_ENTER, 0x0D},
+    {SDLK_LSHIFT, 0x10},      {SDLK_RSHIFT, 0x10},      {SDLK_LCTRL, 0x11},
+    {SDLK_RCTRL, 0x11},       {SDLK_LALT, 0x12},        {SDLK_RALT, 0x12},
+    {SDLK_PAUSE, 0x13},       {SDLK_CAPSLOCK, 0x14},    {SDLK_PAGEUP, 0x21},
+    {SDLK_PAGEDOWN, 0x22},    {SDLK_END, 0x23},         {SDLK_HOME, 0x24},
+    {SDLK_LEFT, 0x25},        {SDLK_UP, 0x26},          {SDLK_RIGHT, 0x27},
+    {SDLK_DOWN, 0x28},        {SDLK_PRINTSCREEN, 0x2C}, {SDLK_INSERT, 0x2D},
+    {SDLK_DELETE, 0x2E},      {SDLK_KP_0, 0x60},        {SDLK_KP_1, 0x61},
+    {SDLK_KP_2, 0x62},        {SDLK_KP_3, 0x63},        {SDLK_KP_4, 0x64},
+    {SDLK_KP_5, 0x65},        {SDLK_KP_6, 0x66},        {SDLK_KP_7, 0x67},
+    {SDLK_KP_8, 0x68},        {SDLK_KP_9, 0x69},        {SDLK_F1, 0x70},
+    {SDLK_F2, 0x71},          {SDLK_F3, 0x72},          {SDLK_F4, 0x73},
+    {SDLK_F5, 0x74},          {SDLK_F6, 0x75},          {SDLK_F7, 0x76},
+    {SDLK_F8, 0x77},          {SDLK_F9, 0x78},          {SDLK_F10, 0x79},
+    {SDLK_F11, 0x7A},         {SDLK_F12, 0x7B},
+};
+
+WPARAM VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return static_cast<WPARAM>(key - SDLK_a + 'A');
+    }
+    if (key >= SDLK_0 && key <= SDLK_9) {
+        return static_cast<WPARAM>(key);
+    }
+    for (const KeyName& name : KEY_NAMES) {
+        if (name.key == key) {
+            return name.vk;
+        }
+    }
+    return 0;
+}
+
+// Repeat count 1, the scan code, and bit 30 set when the key was already down (auto-repeat).
+LPARAM KeyDownParam(const SDL_KeyboardEvent& key) {
+    LPARAM param = 1 | (static_cast<LPARAM>(key.keysym.scancode & 0xFF) << 16);
+    if (key.repeat != 0) {
+        param |= LPARAM{1} << 30;
+    }
+    return param;
+}
+
+void SendSetCursor(HWND hwnd) {
+    Send(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), SETCURSOR_CLIENT_MOVE);
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+    HWND hwnd = WindowOfEvent(event.windowID);
+    switch (event.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            SetFocused(hwnd, true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            SetFocused(hwnd, false);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            Post(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            SendSetCursor(hwnd);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // While active the next frame repaints anyway.
+            if (!focused) {
+                BACKEND_SdlRedraw();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void HandleEvent(const SDL_Event& event) {
+    HWND main_window = PLAT_MainWindow();
+    switch (event.type) {
+        case SDL_QUIT:
+            // SIGINT and SIGTERM: ended as the program ends on ESC.
+            if (main_window != nullptr) {
+                Post(main_window, WM_CLOSE, 0, 0);
+            } else {
+                PostQuitMessage(0);
+                delivered = true;
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(event.window);
+            break;
+        case SDL_KEYDOWN:
+            Post(main_window, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
+                 KeyDownParam(event.key));
+            break;
+        case SDL_MOUSEMOTION:
+            SendSetCursor(main_window);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            BACKEND_SdlRenderReset();
+            break;
+        default:
+            break;
+    }
+}
+
+void WriteBox(LPCSTR text, LPCSTR caption) {
+    std::string line = std::string(caption) + ": " + text;
+    if (line.empty() || line.back() != '\n') {
+        line += '\n';
+    }
+    std::fputs(line.c_str(), stderr);
+}
+
+Uint32 BoxIcon(UINT type) {
+    switch (type & 0xF0) {
+        case 0x10:
+            return SDL_MESSAGEBOX_ERROR;
+        case MB_ICONWARNING:
+            return SDL_MESSAGEBOX_WARNING;
+        case 0x40:
+            return SDL_MESSAGEBOX_INFORMATION;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool BACKEND_SdlVideoReady() {
+    if (video_state == VideoState::NOT_STARTED) {
+        video_state = StartVideo() ? VideoState::RUNNING : VideoState::FAILED;
+        ApplyCursor();
+        ApplyScreenSaver();
+    }
+    return video_state == VideoState::RUNNING;
+}
+
+SDL_Window* BACKEND_SdlWindow(HWND hwnd) {
+    WindowEntry* entry = hwnd != nullptr ? FindEntry(hwnd) : nullptr;
+    return entry != nullptr ? entry->window : nullptr;
+}
+
+void BACKEND_SdlReportFailure(const char* what) {
+    std::string reason = SDL_GetError();
+    for (char& c : reason) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    std::fprintf(stderr, "%s: %s\n", what, reason.empty() ? "no reason given" : reason.c_str());
+}
+
+bool BACKEND_Fails(const char* /*call*/, HRESULT* /*result*/) {
+    return false;
+}
+
+void BACKEND_TextDrawn(LPCSTR /*text*/, int /*x*/, int /*y*/, DWORD /*color*/, int /*bk_mode*/) {}
+
+void BACKEND_ScreenSize(int* width, int* height) {
+    *width = 0;
+    *height = 0;
+    if (!BACKEND_SdlVideoReady()) {
+        return;
+    }
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        BACKEND_SdlReportFailure("SDL_GetDesktopDisplayMode failed");
+        return;
+    }
+    *width = mode.w;
+    *height = mode.h;
+}
+
+bool BACKEND_WindowCreated(HWND hwnd, int width, int height) {
+    if (!BACKEND_SdlVideoReady()) {
+        return false;
+    }
+    SDL_Rect bounds{0, 0, 0, 0};
+    SDL_GetDisplayBounds(0, &bounds);
+    // Borderless and hidden until ShowWindow; named after the program for task lists.
+    SDL_Window* window = SDL_CreateWindow(program_invocation_short_name, bounds.x, bounds.y, width,
+                                          height, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    if (window == nullptr) {
+        BACKEND_SdlReportFailure("SDL_CreateWindow failed");
+        return false;
+    }
+    windows.push_back({hwnd, window});
+    BACKEND_SdlWindowMade(window);
+    return true;
+}
+
+void BACKEND_WindowShown(HWND hwnd, bool visible) {
+    SDL_Window* window = BACKEND_SdlWindow(hwnd);
+    if (window == nullptr) {
+        return;
+    }
+    if (visible) {
+        SDL_ShowWindow(window);
+    } else {
+        SDL_HideWindow(window);
+    }
+}
+
+void BACKEND_WindowFocused(HWND hwnd) {
+    SDL_Window* window = BACKEND_SdlWindow(hwnd);
+    if (window == nullptr) {
+        return;
+    }
+    SDL_RaiseWindow(window);
+    // Drivers that cannot move the focus never report any either (dummy, offscreen): there the
+    // window counts as active from now on.
+    if (SDL_SetWindowInputFocus(window) != 0 || HeadlessDriver()) {
+        SetFocused(hwnd, true);
+    }
+}
+
+void BACKEND_WindowDestroyed(HWND hwnd) {
+    for (auto it = windows.begin(); it != windows.end(); ++it) {
+        if (it->hwnd == hwnd) {
+            BACKEND_SdlWindowGone(it->window);
+            SDL_DestroyWindow(it->window);
+            windows.erase(it);
+            break;
+        }
+    }
+    if (windows.empty()) {
+        focused = false;
+    }
+}
+
+void BACKEND_ShowCursor(bool visible) {
+    cursor_visible = visible;
+    ApplyCursor();
+}
+
+void BACKEND_AllowScreenSaver(bool allowed) {
+    screen_saver_allowed = allowed;
+    ApplyScreenSaver();
+}
+
+void BACKEND_AllowMonitorPower(bool allowed) {
+    monitor_power_allowed = allowed;
+    ApplyScreenSaver();
+}
+
+void BACKEND_PumpEvents(bool wait) {
+    if (pumping) {
+        return;
+    }
+    // A program that waits before any window exists still gets SIGINT and SIGTERM as SDL_QUIT.
+    if (video_state != VideoState::RUNNING && (!wait || !StartEvents())) {
+        return;
+    }
+    pumping = true;
+    delivered = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        HandleEvent(event);
+    }
+    while (wait && !delivered) {
+        if (!SDL_WaitEvent(&event)) {
+            BACKEND_SdlReportFailure("SDL_WaitEvent failed");
+            break;
+        }
+        HandleEvent(event);
+        while (SDL_PollEvent(&event)) {
+            HandleEvent(event);
+        }
+    }
+    pumping = false;
+}
+
+int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+    LPCSTR text = lpText != nullptr ? lpText : "";
+    LPCSTR caption = lpCaption != nullptr ? lpCaption : "Error";
+    if (video_state != VideoState::FAILED && !HeadlessDriver()) {
+        for (const WindowEntry& entry : windows) {
+            BACKEND_SdlFocusToPointer(entry.window);
+        }
+        if (SDL_ShowSimpleMessageBox(BoxIcon(uType), caption, text, BACKEND_SdlWindow(hWnd)) == 0) {
+            return IDOK;
+        }
+        BACKEND_SdlReportFailure("SDL_ShowSimpleMessageBox failed");
+    }
+    WriteBox(text, caption);
+    return 0;
+}
