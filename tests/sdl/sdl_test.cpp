@@ -1,0 +1,430 @@
+// The SDL2 backend under SDL's dummy driver: device, flip chain, what a flip puts in the
+// window, text, pacing, events turned into messages, lost surfaces, clocks and boxes.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/clocks.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/surfaces.h"
+#include "platform/text.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+struct Message {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Message> received;
+// Whether the procedure refuses the screen saver and the monitor's power-down, as bandroll's does.
+bool refuse_screen_saver = true;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    received.push_back({msg, wParam, lParam});
+    if (msg == WM_SYSCOMMAND && !refuse_screen_saver) {
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    // Nothing else goes to DefWindowProcA: a WM_CLOSE must not end the window under test.
+    return 0;
+}
+
+double CpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One window and one flip chain per process, as the layer allows.
+class SdlBackendTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = RecordingProc;
+        wc.lpszClassName = "sdl_test";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        hwnd = CreateWindowExA(0, "sdl_test", "sdl_test", WS_POPUP, 0, 0,
+                               GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                               nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        ShowWindow(hwnd, SW_SHOW);
+        SetFocus(hwnd);
+        ASSERT_EQ(
+            DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr),
+            DD_OK);
+        ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+        ASSERT_EQ(dd->SetDisplayMode(kWidth, kHeight, 32, 0, 0), DD_OK);
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        desc.dwBackBufferCount = 1;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+        DDSCAPS2 caps{};
+        caps.dwCaps = DDSCAPS_BACKBUFFER;
+        ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+    }
+
+    void SetUp() override {
+        ASSERT_NE(back, nullptr);
+        Pump();
+        received.clear();
+        refuse_screen_saver = true;
+    }
+
+    // Delivers every pending event and dispatches what it queued.
+    static void Pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&msg);
+        }
+    }
+
+    static SDL_Window* Window() { return BACKEND_SdlWindow(hwnd); }
+
+    static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+
+    static void PushWindowEvent(Uint8 what) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(Window());
+        event.window.event = what;
+        Push(event);
+    }
+
+    // Fills the back buffer: pixel (x, y) gets fill(x, y).
+    template <typename Fill>
+    static void Paint(Fill fill) {
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        ASSERT_EQ(back->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+        auto* rows = static_cast<std::uint8_t*>(desc.lpSurface);
+        for (int y = 0; y < kHeight; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(rows + y * desc.lPitch);
+            for (int x = 0; x < kWidth; ++x) {
+                row[x] = fill(x, y);
+            }
+        }
+        ASSERT_EQ(back->Unlock(nullptr), DD_OK);
+    }
+
+    static std::uint32_t Pattern(int x, int y) {
+        return static_cast<std::uint32_t>((x & 0xFF) << 16 | (y & 0xFF) << 8 | (x >> 8) << 4 |
+                                          (y >> 8));
+    }
+
+    static HWND hwnd;
+    static IDirectDraw7* dd;
+    static IDirectDrawSurface7* primary;
+    static IDirectDrawSurface7* back;
+};
+
+HWND SdlBackendTest::hwnd = nullptr;
+IDirectDraw7* SdlBackendTest::dd = nullptr;
+IDirectDrawSurface7* SdlBackendTest::primary = nullptr;
+IDirectDrawSurface7* SdlBackendTest::back = nullptr;
+
+TEST_F(SdlBackendTest, WindowIsBorderlessDesktopFullScreen) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(Window(), &width, &height);
+    EXPECT_EQ(width, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(height, GetSystemMetrics(SM_CYSCREEN));
+    Uint32 flags = SDL_GetWindowFlags(Window());
+    EXPECT_EQ(flags & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_NE(flags & SDL_WINDOW_BORDERLESS, 0u);
+}
+
+TEST_F(SdlBackendTest, LockGivesTheFrameAtARowAlignedPitchAndRefusesASecondLock) {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(back->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+    EXPECT_NE(desc.lpSurface, nullptr);
+    EXPECT_EQ(desc.dwWidth, static_cast<DWORD>(kWidth));
+    EXPECT_EQ(desc.dwHeight, static_cast<DWORD>(kHeight));
+    EXPECT_GE(desc.lPitch, kWidth * 4);
+    EXPECT_EQ(desc.lPitch % 64, 0);
+    DDSURFACEDESC2 again{};
+    again.dwSize = sizeof again;
+    EXPECT_EQ(back->Lock(nullptr, &again, 0, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_SURFACEBUSY);
+    EXPECT_EQ(back->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(PLAT_LockBalance(), 0);
+}
+
+// The window's own pixels after a flip: the frame's words unchanged, scaled nearest-neighbour
+// into the largest centred area that keeps 4:3, black around it.
+TEST_F(SdlBackendTest, FlipShowsTheWordsScaledAndCentredWithBlackAround) {
+    struct Case {
+        int window_width, window_height, scale, left, top;
+    };
+    const Case cases[] = {
+        {640, 480, 1, 0, 0},     // the frame's own size
+        {1280, 1000, 2, 0, 20},  // bars above and below
+        {1500, 960, 2, 110, 0},  // bars left and right
+    };
+    // Leaving exclusive mode gives the window back its own size, which the cases set.
+    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height);
+        SDL_SetWindowSize(Window(), c.window_width, c.window_height);
+        Pump();
+        Paint(Pattern);
+        ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+        SDL_Surface* shown = SDL_GetWindowSurface(Window());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->w, c.window_width);
+        ASSERT_EQ(shown->h, c.window_height);
+        ASSERT_EQ(shown->format->BytesPerPixel, 4);
+        int wrong = 0;
+        for (int y = 0; y < shown->h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(shown->pixels) + y * shown->pitch);
+            for (int x = 0; x < shown->w; ++x) {
+                int fx = (x - c.left) / c.scale;
+                int fy = (y - c.top) / c.scale;
+                bool inside = x >= c.left && y >= c.top && fx < kWidth && fy < kHeight;
+                std::uint32_t expected = inside ? Pattern(fx, fy) : 0;
+                if ((row[x] & 0x00FFFFFF) != expected) {
+                    ++wrong;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+}
+
+TEST_F(SdlBackendTest, TextDrawsWhiteGlyphsInTheTopLeftCorner) {
+    Paint([](int, int) { return 0u; });
+    HDC hdc = nullptr;
+    ASSERT_EQ(back->GetDC(&hdc), DD_OK);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, 0xFFFFFFFF);
+    EXPECT_TRUE(TextOutA(hdc, 0, 0, "60.0 fps", 8));
+    ASSERT_EQ(back->ReleaseDC(hdc), DD_OK);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(back->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+    int white_inside = 0;
+    int lit_outside = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(desc.lpSurface) + y * desc.lPitch);
+        for (int x = 0; x < kWidth; ++x) {
+            bool corner = x < 100 && y < 20;
+            if (corner && (row[x] & 0x00FFFFFF) == 0x00FFFFFF) {
+                ++white_inside;
+            } else if (!corner && row[x] != 0) {
+                ++lit_outside;
+            }
+        }
+    }
+    back->Unlock(nullptr);
+    EXPECT_GT(white_inside, 20);
+    EXPECT_EQ(lit_outside, 0);
+}
+
+// The dummy driver only pretends to sync, so the deadline pacer holds the flips: about the
+// refresh rate, and asleep for most of each period rather than spinning.
+TEST_F(SdlBackendTest, FlipsArePacedAtTheRefreshRateWithoutSpinning) {
+    ASSERT_FALSE(BACKEND_SdlRealVsync());
+    const int rate = BACKEND_SdlRefreshRate();
+    const int flips = rate / 2;
+    Paint(Pattern);
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);  // starts the schedule
+    double wall0 = WallSeconds();
+    double cpu0 = CpuSeconds();
+    for (int i = 0; i < flips; ++i) {
+        ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    }
+    double wall = WallSeconds() - wall0;
+    double cpu = CpuSeconds() - cpu0;
+    double expected = static_cast<double>(flips) / rate;
+    EXPECT_GT(wall, expected * 0.8);
+    EXPECT_LT(wall, expected * 2.0);
+    EXPECT_LT(cpu, wall * 0.5) << "cpu " << cpu << " s over " << wall << " s";
+}
+
+TEST_F(SdlBackendTest, PlatformEventsBecomeMessages) {
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        UINT msg;
+        WPARAM wParam;
+    };
+    auto key = [](SDL_Keycode sym, Uint8 repeat) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = sym;
+        event.key.repeat = repeat;
+        return event;
+    };
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = SDL_GetWindowID(Window());
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = close.window.windowID;
+    const Case cases[] = {
+        {"escape", key(SDLK_ESCAPE, 0), WM_KEYDOWN, VK_ESCAPE},
+        {"space repeated", key(SDLK_SPACE, 1), WM_KEYDOWN, VK_SPACE},
+        {"letter", key(SDLK_q, 0), WM_KEYDOWN, 'Q'},
+        {"digit", key(SDLK_7, 0), WM_KEYDOWN, '7'},
+        {"function key", key(SDLK_F5, 0), WM_KEYDOWN, 0x74},
+        {"unmapped key", key(SDLK_APPLICATION, 0), WM_KEYDOWN, 0},
+        {"quit request", quit, WM_CLOSE, 0},
+        {"window close", close, WM_CLOSE, 0},
+        {"pointer move", motion, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        Push(c.event);
+        Pump();
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].msg, c.msg);
+        EXPECT_EQ(received[0].wParam, c.wParam);
+        if (c.msg == WM_KEYDOWN) {
+            EXPECT_EQ((received[0].lParam >> 30) & 1, c.event.key.repeat);
+        }
+    }
+}
+
+TEST_F(SdlBackendTest, SignalsAskTheWindowToClose) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        struct sigaction current {};
+        sigaction(signal, nullptr, &current);
+        if (current.sa_handler == SIG_IGN) {
+            continue;  // inherited as ignored: SDL leaves it so, as it should
+        }
+        received.clear();
+        ASSERT_EQ(raise(signal), 0);
+        Pump();
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].msg, WM_CLOSE);
+    }
+}
+
+// Focus changes run the activation sequence; the screen saver stays off only while an active
+// window's procedure refuses it.
+TEST_F(SdlBackendTest, FocusActivatesAndTheScreenSaverFollowsTheProcedure) {
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Pump();
+    received.clear();
+    for (bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "procedure refuses" : "procedure allows");
+        refuse_screen_saver = refuse;
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        Pump();
+        EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        Pump();
+        ASSERT_EQ(received.size(), 4u);
+        EXPECT_EQ(received[0].msg, WM_ACTIVATEAPP);
+        EXPECT_EQ(received[0].wParam, 0u);
+        EXPECT_EQ(received[1].msg, WM_ACTIVATEAPP);
+        EXPECT_EQ(received[1].wParam, 1u);
+        EXPECT_EQ(received[2].wParam, SC_SCREENSAVE);
+        EXPECT_EQ(received[3].wParam, SC_MONITORPOWER);
+        EXPECT_EQ(SDL_IsScreenSaverEnabled(), refuse ? SDL_FALSE : SDL_TRUE);
+        received.clear();
+    }
+}
+
+// While inactive the program sleeps in WaitMessage: it must wake for a sent activation alone
+// and use next to no CPU meanwhile.
+TEST_F(SdlBackendTest, WaitMessageSleepsUntilAnActivation) {
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    Pump();
+    received.clear();
+    std::thread waker([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(Window());
+        event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        SDL_PushEvent(&event);
+    });
+    double wall0 = WallSeconds();
+    double cpu0 = CpuSeconds();
+    EXPECT_TRUE(WaitMessage());
+    double wall = WallSeconds() - wall0;
+    double cpu = CpuSeconds() - cpu0;
+    waker.join();
+    EXPECT_GT(wall, 0.25);
+    EXPECT_LT(cpu, wall * 0.2) << "cpu " << cpu << " s over " << wall << " s";
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received[0].msg, WM_ACTIVATEAPP);
+    EXPECT_EQ(received[0].wParam, 1u);
+}
+
+TEST_F(SdlBackendTest, RendererResetLosesTheSurfacesUntilRestored) {
+    for (Uint32 type : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
+        SCOPED_TRACE(type);
+        SDL_Event event{};
+        event.type = type;
+        Push(event);
+        Pump();
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        EXPECT_EQ(back->Lock(nullptr, &desc, 0, nullptr), DDERR_SURFACELOST);
+        EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_SURFACELOST);
+        ASSERT_EQ(primary->Restore(), DD_OK);
+        Paint(Pattern);
+        EXPECT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    }
+}
+
+TEST_F(SdlBackendTest, CursorShowsAndHides) {
+    SetCursor(nullptr);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(SdlBackendTest, ClocksAreMillisecondsOfTheMonotonicClock) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    auto expected = static_cast<DWORD>(static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+                                       static_cast<std::uint64_t>(now.tv_nsec) / 1000000);
+    DWORD ticks = GetTickCount();
+    DWORD time = timeGetTime();
+    EXPECT_LE(ticks - expected, 2u);
+    EXPECT_LE(time - ticks, 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GE(GetTickCount() - ticks, 50u);
+}
+
+TEST_F(SdlBackendTest, MessageBoxWithNoScreenToShowItGoesToStandardError) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(hwnd, "Video mode not found\n", "Error", MB_OK), 0);
+    EXPECT_EQ(MessageBoxA(nullptr, "FFX_Init", "ERROR", MB_OK | MB_ICONWARNING), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: Video mode not found\nERROR: FFX_Init\n");
+}
+
+}  // namespace
