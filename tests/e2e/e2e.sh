@@ -1,0 +1,234 @@
+#!/usr/bin/env bash
+# End-to-end run of bandroll under a virtual X server: what a user sees, the keys, focus and
+# CPU, the start-up failures and every way out.
+#
+#   e2e.sh BANDROLL E2E_FRAMES
+#
+# Prints one line per check and a closing "N passed, N failed"; exits 0 only when all passed,
+# 77 (skipped) when a tool it needs is missing.
+set -u
+
+bandroll=$(realpath "$1")
+frames=$(realpath "$2")
+
+for tool in Xvfb xdotool xwd xwininfo xlogo /usr/bin/convert; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is missing (scripts/test installs it)"
+        exit 77
+    fi
+done
+
+# Every background job gets a process group of its own (so it can be killed whole) and keeps
+# SIGINT, which a script's background jobs otherwise ignore.
+set -m
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+
+work=$(mktemp -d)
+groups=()
+passed=0
+failed=0
+
+cleanup() {
+    local group
+    for group in "${groups[@]}"; do
+        kill -KILL -- "-$group" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+report() {  # report NAME OK [DETAIL]
+    if [ "$2" = 1 ]; then
+        echo "PASS $1${3:+ ($3)}"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $1${3:+: $3}"
+        failed=$((failed + 1))
+    fi
+}
+
+# start_x WIDTHxHEIGHT: a fresh virtual screen on a free display, as DISPLAY.
+start_x() {
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    groups+=("$xvfb")
+    for _ in $(seq 50); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    DISPLAY=":$(cat "$work/display")"
+    export DISPLAY
+    screen_width=${1%x*}
+    screen_height=${1#*x}
+}
+
+stop_x() {
+    kill -- "-$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+}
+
+# start_bandroll DIR [ENV=VALUE...]: runs it in DIR; sets pid and, once it shows, window.
+start_bandroll() {
+    local dir=$1
+    shift
+    (cd "$dir" && exec env "$@" "$bandroll") >"$work/out" 2>"$work/err" &
+    pid=$!
+    groups+=("$pid")
+    window=""
+    for _ in $(seq 50); do
+        sleep 0.1
+        window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)
+        [ -n "$window" ] && break
+    done
+    # Let the first frames be shown.
+    sleep 0.5
+}
+
+# wait_exit SECONDS: sets code to bandroll's exit code, or "none" if it still runs by then.
+wait_exit() {
+    code=none
+    for _ in $(seq $(($1 * 10))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            code=$?
+            return
+        fi
+        sleep 0.1
+    done
+}
+
+shot() {  # shot FILE: the whole screen as raw RGB
+    xwd -root -silent | /usr/bin/convert xwd:- -depth 8 "rgb:$1"
+}
+
+# judge MODE: screenshot now and check it; prints what the checker says.
+judge() {
+    shot "$work/shot.rgb"
+    "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/pic/image.raw" "$1"
+}
+
+offset_of() { sed -n 's/^offset //p' <<<"$1"; }
+
+cpu_ticks() {  # user + system clock ticks of bandroll so far; empty once it is gone
+    [ -r "/proc/$pid/stat" ] && sed 's/.*) //' "/proc/$pid/stat" | awk '{print $12 + $13}'
+}
+
+mkdir -p "$work/pic" "$work/empty"
+"$frames" picture "$work/pic/image.raw" || exit 1
+
+# ---- 640 x 480: the picture 1:1, keys, focus -----------------------------------------------
+start_x 640x480
+start_bandroll "$work/pic"
+report "window shown" "$([ -n "$window" ] && echo 1)" "$(cat "$work/err")"
+
+first=$(judge frame)
+report "frame shows the picture with the band rolled" "$([ -n "$(offset_of "$first")" ] && echo 1)" "$first"
+sleep 0.3
+second=$(judge frame)
+report "band keeps rolling" "$([ -n "$(offset_of "$second")" ] && [ "$(offset_of "$first")" != "$(offset_of "$second")" ] && echo 1)" "$first / $second"
+
+xdotool key space
+sleep 0.5
+text=$(judge text)
+report "SPACE shows white text top-left" "$([ -n "$(offset_of "$text")" ] && echo 1)" "$text"
+xdotool key space
+sleep 0.3
+plain=$(judge frame)
+report "SPACE again removes it" "$([ -n "$(offset_of "$plain")" ] && echo 1)" "$plain"
+
+# Another client takes the focus: xlogo in the bottom-right corner, outside the band.
+xlogo -geometry 40x40+600+440 &
+xlogo=$!
+groups+=("$xlogo")
+other=$(xdotool search --sync --onlyvisible --class xlogo | tail -1)
+xdotool windowfocus --sync "$other"
+sleep 0.5
+paused=$(judge band)
+ticks_before=$(cpu_ticks)
+sleep 2
+ticks_after=$(cpu_ticks)
+still=$(judge band)
+report "focus lost stops the band" "$([ -n "$(offset_of "$paused")" ] && [ "$(offset_of "$paused")" = "$(offset_of "$still")" ] && echo 1)" "$paused / $still"
+report "no CPU while inactive for 2 s" "$([ -n "$ticks_before" ] && [ -n "$ticks_after" ] && [ $((ticks_after - ticks_before)) -le 1 ] && echo 1)" "$((ticks_after - ticks_before)) ticks"
+xdotool windowfocus --sync "$window"
+sleep 0.3
+resumed=$(judge band)
+sleep 0.3
+later=$(judge band)
+report "focus back resumes it" "$([ -n "$(offset_of "$later")" ] && [ "$(offset_of "$resumed")" != "$(offset_of "$later")" ] && echo 1)" "$resumed / $later"
+kill -- "-$xlogo" 2>/dev/null
+wait "$xlogo" 2>/dev/null
+
+xdotool key Escape
+wait_exit 5
+report "ESC exits 0" "$([ "$code" = 0 ] && echo 1)" "exit $code"
+
+for signal in INT TERM; do
+    start_bandroll "$work/pic"
+    kill -"$signal" "$pid"
+    wait_exit 5
+    report "SIG$signal exits 0" "$([ "$code" = 0 ] && echo 1)" "exit $code"
+done
+
+# A missing picture: the box, answered by pointing at it and pressing Return, then exit 1.
+start_bandroll "$work/empty"
+box=""
+for _ in $(seq 50); do
+    box=$(xwininfo -name ERROR 2>/dev/null)
+    [ -n "$box" ] && break
+    sleep 0.1
+done
+if [ -n "$box" ]; then
+    centre=$(awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+                  /Width:/ {w = $2} /Height:/ {h = $2} END {print int(x + w / 2), int(y + h / 2)}' \
+                 <<<"$box")
+    # shellcheck disable=SC2086  # two coordinates
+    xdotool mousemove $centre
+    sleep 0.2
+    xdotool key Return
+fi
+wait_exit 5
+report "missing picture shows the FFX_Init box" "$([ -n "$box" ] && echo 1)"
+report "and exits 1 once it is answered" "$([ "$code" = 1 ] && echo 1)" "exit $code"
+stop_x
+
+# ---- 1280 x 1024: letterboxed at twice the size, on each renderer ----------------------------
+start_x 1280x1024
+for renderer in default software; do
+    if [ "$renderer" = software ]; then
+        start_bandroll "$work/pic" SDL_RENDER_DRIVER=software
+    else
+        start_bandroll "$work/pic"
+    fi
+    big=$(judge frame)
+    report "1280x1024 ($renderer renderer): centred, doubled, black bars" "$([ -n "$(offset_of "$big")" ] && echo 1)" "$big"
+    kill -TERM "$pid"
+    wait_exit 5
+done
+stop_x
+
+# ---- no display -----------------------------------------------------------------------------
+if compgen -G "/dev/dri/card*" >/dev/null; then
+    echo "SKIP no display: a KMS console could be used here"
+else
+    (cd "$work/empty" && exec env -u DISPLAY "$bandroll") >"$work/out" 2>"$work/err" &
+    pid=$!
+    groups+=("$pid")
+    wait_exit 10
+    report "no display fails at window creation, exit 1" \
+        "$([ "$code" = 1 ] && grep -q "ERROR: WIN_Init" "$work/err" && echo 1)" \
+        "exit $code, $(tr '\n' '|' <"$work/err")"
+fi
+
+# ---- headless on the dummy driver -----------------------------------------------------------
+(cd "$work/pic" && exec env -u DISPLAY SDL_VIDEODRIVER=dummy "$bandroll") >"$work/out" 2>"$work/err" &
+pid=$!
+groups+=("$pid")
+sleep 1
+kill -TERM "$pid"
+wait_exit 5
+report "SDL_VIDEODRIVER=dummy runs headless" "$([ "$code" = 0 ] && echo 1)" "exit $code"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,231 @@
+// The end-to-end test's picture and its judge of screenshots: writes a test picture, and checks
+// that a screenshot shows that picture with its band rolled by some offset.
+//
+//   e2e_frames picture FILE
+//   e2e_frames check SHOT.rgb WIDTH HEIGHT PICTURE (frame | text | band)
+//
+// A screenshot is raw 8-bit RGB of the whole screen. The frame must fill the largest centred
+// area keeping 4:3, scaled by a whole factor, nearest-neighbour, black around. "frame": every
+// pixel as expected; "text": the same, except that the top-left corner holds white text;
+// "band": only the band is looked at (another window may cover the rest). On success it prints
+// "offset N", the band's roll, and exits 0; otherwise it says what is wrong and exits 1.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+// The rolled band, right and bottom exclusive.
+constexpr int kBandLeft = 40;
+constexpr int kBandTop = 168;
+constexpr int kBandRight = 600;
+constexpr int kBandBottom = 415;
+constexpr int kBandHeight = kBandBottom - kBandTop;
+// Where the frame-rate text may be: wider and taller than "9999.9 fps" in a 16-pixel font.
+constexpr int kTextRight = 160;
+constexpr int kTextBottom = 24;
+constexpr int kMinWhitePixels = 20;
+
+using Rgb = std::uint32_t;  // 0x00RRGGBB
+constexpr Rgb kWhite = 0xFFFFFF;
+
+// Every pixel differs from every other, no band row repeats, and nothing near the top-left
+// corner is white.
+Rgb PicturePixel(int x, int y) {
+    int r = x & 0xFF;
+    int g = y & 0xFF;
+    int b = 0x40 + ((x >> 8) << 4) + ((y >> 8) << 2);
+    return static_cast<Rgb>(r << 16 | g << 8 | b);
+}
+
+bool WritePicture(const char* path) {
+    std::vector<unsigned char> bytes;
+    bytes.reserve(kWidth * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            Rgb p = PicturePixel(x, y);
+            bytes.push_back(static_cast<unsigned char>(p >> 16));
+            bytes.push_back(static_cast<unsigned char>(p >> 8));
+            bytes.push_back(static_cast<unsigned char>(p));
+        }
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+std::optional<std::vector<Rgb>> ReadRgb(const char* path, std::size_t pixels) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    if (bytes.size() != pixels * 3) {
+        std::printf("%s holds %zu bytes, not %zu\n", path, bytes.size(), pixels * 3);
+        return std::nullopt;
+    }
+    std::vector<Rgb> rgb(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgb[i] = static_cast<Rgb>(bytes[3 * i] << 16 | bytes[3 * i + 1] << 8 | bytes[3 * i + 2]);
+    }
+    return rgb;
+}
+
+struct Screen {
+    const std::vector<Rgb>& pixels;
+    int width;
+    int height;
+    int scale;
+    int left;
+    int top;
+
+    // The screen pixels showing frame pixel (x, y): scale x scale of them.
+    template <typename Visit>
+    bool AllShowing(int x, int y, Visit visit) const {
+        for (int dy = 0; dy < scale; ++dy) {
+            for (int dx = 0; dx < scale; ++dx) {
+                int sx = left + x * scale + dx;
+                int sy = top + y * scale + dy;
+                if (!visit(pixels[static_cast<std::size_t>(sy) * width + sx])) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+// The frame's source row shown at frame row y when the band is rolled by offset.
+int SourceRow(int y, int offset) {
+    if (y < kBandTop || y >= kBandBottom) {
+        return y;
+    }
+    return kBandTop + (y - kBandTop + offset) % kBandHeight;
+}
+
+bool InBand(int x, int y) {
+    return x >= kBandLeft && x < kBandRight && y >= kBandTop && y < kBandBottom;
+}
+
+int BandMismatches(const Screen& screen, const std::vector<Rgb>& picture, int offset) {
+    int wrong = 0;
+    for (int y = kBandTop; y < kBandBottom; ++y) {
+        for (int x = kBandLeft; x < kBandRight; ++x) {
+            Rgb expected = picture[static_cast<std::size_t>(SourceRow(y, offset)) * kWidth + x];
+            if (!screen.AllShowing(x, y, [&](Rgb p) { return p == expected; })) {
+                ++wrong;
+            }
+        }
+    }
+    return wrong;
+}
+
+std::optional<int> FindOffset(const Screen& screen, const std::vector<Rgb>& picture) {
+    for (int offset = 0; offset < kBandHeight; ++offset) {
+        if (BandMismatches(screen, picture, offset) == 0) {
+            return offset;
+        }
+    }
+    return std::nullopt;
+}
+
+int Check(const char* shot_path, int width, int height, const char* picture_path,
+          const std::string& mode) {
+    auto shot = ReadRgb(shot_path, static_cast<std::size_t>(width) * height);
+    auto picture_bytes = ReadRgb(picture_path, static_cast<std::size_t>(kWidth) * kHeight);
+    if (!shot || !picture_bytes) {
+        return 1;
+    }
+    const std::vector<Rgb>& picture = *picture_bytes;
+    // The largest centred area that keeps 4:3, as the backend draws it.
+    long area_width = width;
+    long area_height = static_cast<long>(width) * kHeight / kWidth;
+    if (area_height > height) {
+        area_height = height;
+        area_width = static_cast<long>(height) * kWidth / kHeight;
+    }
+    if (area_width % kWidth != 0) {
+        std::printf("a %dx%d screen scales the frame by no whole factor\n", width, height);
+        return 1;
+    }
+    Screen screen{*shot,
+                  width,
+                  height,
+                  static_cast<int>(area_width / kWidth),
+                  static_cast<int>((width - area_width) / 2),
+                  static_cast<int>((height - area_height) / 2)};
+
+    std::optional<int> offset = FindOffset(screen, picture);
+    if (!offset) {
+        std::printf("the band shows the picture rolled by no offset (%d pixels off unrolled)\n",
+                    BandMismatches(screen, picture, 0));
+        return 1;
+    }
+    if (mode == "band") {
+        std::printf("offset %d\n", *offset);
+        return 0;
+    }
+
+    int wrong = 0;
+    int white = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (InBand(x, y)) {
+                continue;
+            }
+            if (mode == "text" && x < kTextRight && y < kTextBottom) {
+                screen.AllShowing(x, y, [&](Rgb p) {
+                    white += p == kWhite;
+                    return true;
+                });
+                continue;
+            }
+            Rgb expected = picture[static_cast<std::size_t>(y) * kWidth + x];
+            if (!screen.AllShowing(x, y, [&](Rgb p) { return p == expected; })) {
+                if (wrong++ == 0) {
+                    std::printf("first wrong pixel: frame (%d, %d)\n", x, y);
+                }
+            }
+        }
+    }
+    int not_black = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bool inside = x >= screen.left && x < screen.left + area_width && y >= screen.top &&
+                          y < screen.top + area_height;
+            not_black += !inside && (*shot)[static_cast<std::size_t>(y) * width + x] != 0;
+        }
+    }
+    if (wrong != 0 || not_black != 0 || (mode == "text" && white < kMinWhitePixels)) {
+        std::printf(
+            "%d frame pixels wrong outside the band, %d around the frame not black, "
+            "%d white text pixels\n",
+            wrong, not_black, white);
+        return 1;
+    }
+    std::printf("offset %d\n", *offset);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "picture") == 0) {
+        return WritePicture(argv[2]) ? 0 : 1;
+    }
+    if (argc == 7 && std::strcmp(argv[1], "check") == 0) {
+        return Check(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
+    }
+    std::fprintf(stderr,
+                 "usage: %s picture FILE | check SHOT.rgb WIDTH HEIGHT PICTURE "
+                 "(frame|text|band)\n",
+                 argv[0]);
+    return 2;
+}
