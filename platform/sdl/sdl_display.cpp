@@ -25,6 +25,8 @@ constexpr int VSYNC_CHECK_FRAMES = 60;
 constexpr DWORD MAX_FRAME_SIDE = 16384;
 constexpr DWORD BYTES_PER_PIXEL = 4;
 constexpr DWORD PITCH_ALIGN = 64;
+// Names in GL_RENDERER of OpenGL implementations that draw with the CPU.
+constexpr const char* SOFTWARE_GL[] = {"llvmpipe", "softpipe", "swrast", "software"};
 
 SDL_Window* target = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -77,13 +79,42 @@ void DropRenderer() {
     next_deadline_ns = 0;
 }
 
-// An accelerated renderer with vsync where there is one, SDL's software renderer otherwise.
-// The software renderer's vsync (when asked for by name) only emulates it with a coarse
-// timer, so the pacer takes over there.
+// Whether the renderer is OpenGL drawn by the CPU (Mesa's llvmpipe on a machine without a GPU
+// driver, or under a virtual X server): SDL's software renderer then does the same work for a
+// fraction of the CPU.
+bool DrawsGlInSoftware(SDL_Renderer* made) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(made, &info) != 0 || SDL_strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = get_string != nullptr
+                           ? reinterpret_cast<const char*>(get_string(GL_RENDERER_NAME))
+                           : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    for (const char* software : SOFTWARE_GL) {
+        if (SDL_strcasestr(name, software) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A GPU renderer with vsync where there is one, SDL's software renderer otherwise; a renderer
+// the user names in SDL_RENDER_DRIVER is kept as it is. The software renderer's vsync (when
+// asked for by name) only emulates it with a coarse timer, so the pacer takes over there.
 bool MakeRenderer(SDL_Window* window) {
     DropRenderer();
     SDL_Renderer* made =
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (made != nullptr && SDL_getenv("SDL_RENDER_DRIVER") == nullptr && DrawsGlInSoftware(made)) {
+        SDL_DestroyRenderer(made);
+        made = nullptr;
+    }
     if (made == nullptr) {
         made = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
@@ -93,9 +124,8 @@ bool MakeRenderer(SDL_Window* window) {
     }
     SDL_RendererInfo info;
     SDL_GetRendererInfo(made, &info);
-    real_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
-                 (info.flags & SDL_RENDERER_SOFTWARE) == 0 &&
-                 SDL_strcmp(info.name, "software") != 0;
+    real_vsync =
+        (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
     if (!real_vsync) {
         SDL_RenderSetVSync(made, 0);
     }

@@ -90,6 +90,11 @@ bool StartVideo() {
                                      : "SDL could not start its video");
         return false;
     }
+    // The software renderer draws into the window's surface, which SDL would by default show
+    // through an OpenGL texture: on X11 its own shared-memory images cost far less CPU.
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     // Puts the console's mode (KMS) and the screen saver back however the process ends.
     std::atexit(SDL_Quit);
     return true;

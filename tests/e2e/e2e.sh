@@ -195,9 +195,11 @@ stop_x
 
 # ---- 1280 x 1024: letterboxed at twice the size, on each renderer ----------------------------
 start_x 1280x1024
-for renderer in default software; do
-    if [ "$renderer" = software ]; then
-        start_bandroll "$work/pic" SDL_RENDER_DRIVER=software
+# Without a GPU the default is SDL's software renderer; OpenGL falls back to it where there is
+# none at all.
+for renderer in default opengl; do
+    if [ "$renderer" = opengl ]; then
+        start_bandroll "$work/pic" SDL_RENDER_DRIVER=opengl
     else
         start_bandroll "$work/pic"
     fi

@@ -5,10 +5,10 @@
 //   e2e_frames check SHOT.rgb WIDTH HEIGHT PICTURE (frame | text | band)
 //
 // A screenshot is raw 8-bit RGB of the whole screen. The frame must fill the largest centred
-// area keeping 4:3, scaled by a whole factor, nearest-neighbour, black around. "frame": every
-// pixel as expected; "text": the same, except that the top-left corner holds white text;
-// "band": only the band is looked at (another window may cover the rest). On success it prints
-// "offset N", the band's roll, and exits 0; otherwise it says what is wrong and exits 1.
+// area keeping 4:3, scaled nearest-neighbour, black around. "frame": every pixel as expected,
+// at a whole scale; "text": the same, except that the top-left corner holds white text;
+// "band": only the band is looked at, at any scale (another window may cover the rest). On success
+// it prints "offset N", the band's roll, and exits 0; otherwise it says what is wrong and exits 1.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -82,18 +82,27 @@ struct Screen {
     const std::vector<Rgb>& pixels;
     int width;
     int height;
-    int scale;
     int left;
     int top;
+    int area_width;
+    int area_height;
 
-    // The screen pixels showing frame pixel (x, y): scale x scale of them.
+    int WholeScale() const { return area_width % kWidth == 0 ? area_width / kWidth : 0; }
+
+    Rgb At(int sx, int sy) const { return pixels[static_cast<std::size_t>(sy) * width + sx]; }
+
+    // Visits the screen pixels showing frame pixel (x, y): its whole square at a whole scale,
+    // otherwise the one at its centre, where nearest-neighbour sampling cannot disagree.
     template <typename Visit>
     bool AllShowing(int x, int y, Visit visit) const {
+        int scale = WholeScale();
+        if (scale == 0) {
+            return visit(At(left + (2 * x + 1) * area_width / (2 * kWidth),
+                            top + (2 * y + 1) * area_height / (2 * kHeight)));
+        }
         for (int dy = 0; dy < scale; ++dy) {
             for (int dx = 0; dx < scale; ++dx) {
-                int sx = left + x * scale + dx;
-                int sy = top + y * scale + dy;
-                if (!visit(pixels[static_cast<std::size_t>(sy) * width + sx])) {
+                if (!visit(At(left + x * scale + dx, top + y * scale + dy))) {
                     return false;
                 }
             }
@@ -151,16 +160,13 @@ int Check(const char* shot_path, int width, int height, const char* picture_path
         area_height = height;
         area_width = static_cast<long>(height) * kWidth / kHeight;
     }
-    if (area_width % kWidth != 0) {
-        std::printf("a %dx%d screen scales the frame by no whole factor\n", width, height);
-        return 1;
-    }
     Screen screen{*shot,
                   width,
                   height,
-                  static_cast<int>(area_width / kWidth),
                   static_cast<int>((width - area_width) / 2),
-                  static_cast<int>((height - area_height) / 2)};
+                  static_cast<int>((height - area_height) / 2),
+                  static_cast<int>(area_width),
+                  static_cast<int>(area_height)};
 
     std::optional<int> offset = FindOffset(screen, picture);
     if (!offset) {
@@ -171,6 +177,11 @@ int Check(const char* shot_path, int width, int height, const char* picture_path
     if (mode == "band") {
         std::printf("offset %d\n", *offset);
         return 0;
+    }
+    if (screen.WholeScale() == 0) {
+        std::printf("a %dx%d screen scales the frame by no whole factor: only the band is judged\n",
+                    width, height);
+        return 1;
     }
 
     int wrong = 0;
