@@ -15,9 +15,6 @@ namespace {
 
 constexpr int DEFAULT_REFRESH_HZ = 60;
 constexpr std::int64_t NS_PER_S = 1'000'000'000;
-// The pacer sleeps up to this close to a deadline and spins the rest: sleeps overshoot by
-// tens of microseconds.
-constexpr std::int64_t SPIN_NS = 200'000;
 // Vsync is trusted only while it holds presents to at least this share of a refresh period;
 // it is checked over this many presents.
 constexpr double VSYNC_MIN_SHARE = 0.75;
@@ -176,15 +173,13 @@ bool DrawFrame() {
     return true;
 }
 
+// Sleeps to the deadline itself and spins not at all: waking some tens of microseconds late
+// (the kernel's timer slack) shows nowhere, since no real vertical blank is being hit, while
+// even a short spin before every deadline showed as a few percent of the process's CPU.
 void SleepUntil(std::int64_t deadline_ns) {
-    std::int64_t wake_ns = deadline_ns - SPIN_NS;
-    if (wake_ns > NowNs()) {
-        timespec wake{static_cast<time_t>(wake_ns / NS_PER_S),
-                      static_cast<long>(wake_ns % NS_PER_S)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-        }
-    }
-    while (NowNs() < deadline_ns) {
+    timespec wake{static_cast<time_t>(deadline_ns / NS_PER_S),
+                  static_cast<long>(deadline_ns % NS_PER_S)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
     }
 }
 
