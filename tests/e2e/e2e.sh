@@ -18,24 +18,10 @@ for tool in Xvfb xdotool xwd xwininfo xlogo /usr/bin/convert; do
     fi
 done
 
-# Every background job gets a process group of its own (so it can be killed whole) and keeps
-# SIGINT, which a script's background jobs otherwise ignore.
-set -m
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-
-work=$(mktemp -d)
-groups=()
+# shellcheck source=tests/e2e/session.sh
+. "$(dirname "$0")/session.sh"
 passed=0
 failed=0
-
-cleanup() {
-    local group
-    for group in "${groups[@]}"; do
-        kill -KILL -- "-$group" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 report() {  # report NAME OK [DETAIL]
     if [ "$2" = 1 ]; then
@@ -45,27 +31,6 @@ report() {  # report NAME OK [DETAIL]
         echo "FAIL $1${3:+: $3}"
         failed=$((failed + 1))
     fi
-}
-
-# start_x WIDTHxHEIGHT: a fresh virtual screen on a free display, as DISPLAY.
-start_x() {
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    xvfb=$!
-    groups+=("$xvfb")
-    for _ in $(seq 50); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    DISPLAY=":$(cat "$work/display")"
-    export DISPLAY
-    screen_width=${1%x*}
-    screen_height=${1#*x}
-}
-
-stop_x() {
-    kill -- "-$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
 }
 
 # start_bandroll DIR [ENV=VALUE...]: runs it in DIR; sets pid and, once it shows, window.
@@ -98,10 +63,6 @@ wait_exit() {
     done
 }
 
-shot() {  # shot FILE: the whole screen as raw RGB
-    xwd -root -silent | /usr/bin/convert xwd:- -depth 8 "rgb:$1"
-}
-
 # judge MODE: screenshot now and check it; prints what the checker says.
 judge() {
     shot "$work/shot.rgb"
@@ -109,10 +70,6 @@ judge() {
 }
 
 offset_of() { sed -n 's/^offset //p' <<<"$1"; }
-
-cpu_ticks() {  # user + system clock ticks of bandroll so far; empty once it is gone
-    [ -r "/proc/$pid/stat" ] && sed 's/.*) //' "/proc/$pid/stat" | awk '{print $12 + $13}'
-}
 
 mkdir -p "$work/pic" "$work/empty"
 "$frames" picture "$work/pic/image.raw" || exit 1
@@ -138,16 +95,12 @@ plain=$(judge frame)
 report "SPACE again removes it" "$([ -n "$(offset_of "$plain")" ] && echo 1)" "$plain"
 
 # Another client takes the focus: xlogo in the bottom-right corner, outside the band.
-xlogo -geometry 40x40+600+440 &
-xlogo=$!
-groups+=("$xlogo")
-other=$(xdotool search --sync --onlyvisible --class xlogo | tail -1)
-xdotool windowfocus --sync "$other"
+focus_elsewhere 40x40+600+440
 sleep 0.5
 paused=$(judge band)
-ticks_before=$(cpu_ticks)
+ticks_before=$(cpu_ticks "$pid")
 sleep 2
-ticks_after=$(cpu_ticks)
+ticks_after=$(cpu_ticks "$pid")
 still=$(judge band)
 report "focus lost stops the band" "$([ -n "$(offset_of "$paused")" ] && [ "$(offset_of "$paused")" = "$(offset_of "$still")" ] && echo 1)" "$paused / $still"
 report "no CPU while inactive for 2 s" "$([ -n "$ticks_before" ] && [ -n "$ticks_after" ] && [ $((ticks_after - ticks_before)) -le 1 ] && echo 1)" "$((ticks_after - ticks_before)) ticks"
@@ -157,8 +110,7 @@ resumed=$(judge band)
 sleep 0.3
 later=$(judge band)
 report "focus back resumes it" "$([ -n "$(offset_of "$later")" ] && [ "$(offset_of "$resumed")" != "$(offset_of "$later")" ] && echo 1)" "$resumed / $later"
-kill -- "-$xlogo" 2>/dev/null
-wait "$xlogo" 2>/dev/null
+end_elsewhere
 
 xdotool key Escape
 wait_exit 5

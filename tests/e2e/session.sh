@@ -1,0 +1,66 @@
+# Shared by the end-to-end test and bench/sdl/measure.sh: a virtual X server and its clients.
+#
+# Sourced: sets up a scratch directory ($work) and kills every job in $groups by process group
+# at exit; offers the virtual screen, another client to take the focus, screenshots, CPU ticks.
+# shellcheck shell=bash disable=SC2034  # the variables set here are read by the sourcing script
+
+# Every background job gets a process group of its own (so it can be killed whole) and keeps
+# SIGINT, which a script's background jobs otherwise ignore.
+set -m
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+
+work=$(mktemp -d)
+groups=()
+
+session_cleanup() {
+    local group
+    for group in "${groups[@]}"; do
+        kill -KILL -- "-$group" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap session_cleanup EXIT
+
+# start_x WIDTHxHEIGHT: a fresh virtual screen on a free display, as DISPLAY; sets xvfb,
+# screen_width and screen_height.
+start_x() {
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    groups+=("$xvfb")
+    for _ in $(seq 50); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    DISPLAY=":$(cat "$work/display")"
+    export DISPLAY
+    screen_width=${1%x*}
+    screen_height=${1#*x}
+}
+
+stop_x() {
+    kill -- "-$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+}
+
+# focus_elsewhere GEOMETRY: another client, xlogo, shown at GEOMETRY and given the focus;
+# sets xlogo. end_elsewhere ends it.
+focus_elsewhere() {
+    xlogo -geometry "$1" &
+    xlogo=$!
+    groups+=("$xlogo")
+    xdotool windowfocus --sync "$(xdotool search --sync --onlyvisible --class xlogo | tail -1)"
+}
+
+end_elsewhere() {
+    kill -- "-$xlogo" 2>/dev/null
+    wait "$xlogo" 2>/dev/null
+}
+
+shot() {  # shot FILE: the whole screen as raw 8-bit RGB
+    xwd -root -silent | /usr/bin/convert xwd:- -depth 8 "rgb:$1"
+}
+
+cpu_ticks() {  # cpu_ticks PID: its user + system clock ticks so far; empty once it is gone
+    [ -r "/proc/$1/stat" ] && sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
+}
