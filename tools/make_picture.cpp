@@ -73,6 +73,11 @@ void DrawBorder() {
     }
 }
 
+// The frame-rate text is white at the top-left corner: keep a dark plate there so it reads.
+void DrawTextPlate() {
+    FillRect(0, 0, 112, 20, {16, 24, 48});
+}
+
 // Large simple shapes above the band and a row of blocks below it.
 void DrawShapes() {
     for (int y = 30; y < 156; ++y) {
@@ -129,6 +134,7 @@ int main(int argc, char** argv) {
     }
     FillRect(0, 0, kWidth, kHeight, {16, 24, 48});
     DrawBorder();
+    DrawTextPlate();
     DrawShapes();
     DrawRuler();
     DrawBand();
