@@ -17,7 +17,7 @@ if [ ! -d "$build" ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 fi
 cmake --build "$build" -j2 --target bandroll present_floor e2e_frames >/dev/null || exit 1
-bandroll=$(realpath "$build/shell/bandroll")
+bandroll=$(realpath "$build/bandroll")
 floor=$(realpath "$build/bench/sdl/present_floor")
 frames=$(realpath "$build/tests/e2e/e2e_frames")
 
