@@ -26,6 +26,10 @@ frames=$(realpath "$build/tests/e2e/e2e_frames")
 ticks_per_second=$(getconf CLK_TCK)
 band_period=247
 
+calc() {  # calc EXPRESSION: floating-point arithmetic
+    awk "BEGIN {print $1}"
+}
+
 offset_now() {
     shot "$work/shot.rgb"
     "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/image.raw" band |
@@ -56,8 +60,8 @@ for size in 640x480 1920x1080; do
         done
         t1=$(date +%s.%N)
         c1=$(cpu_ticks "$pid")
-        active_fps=$(echo "$shown / ($t1 - $t0)" | bc -l)
-        active_cpu=$(echo "100 * ($c1 - $c0) / $ticks_per_second / ($t1 - $t0)" | bc -l)
+        active_fps=$(calc "$shown / ($t1 - $t0)")
+        active_cpu=$(calc "100 * ($c1 - $c0) / $ticks_per_second / ($t1 - $t0)")
 
         # Inactive: another client has the focus.
         focus_elsewhere 40x40+0+0
@@ -74,7 +78,7 @@ for size in 640x480 1920x1080; do
         floor_cpu=${floor_cpu%\%}
         printf '%-10s %-9s %14.1f %13.1f%% %14.1f %13.1f%% %8.2f   inactive: %d ticks in 3 s\n' \
             "$size" "$renderer" "$active_fps" "$active_cpu" "$floor_fps" "$floor_cpu" \
-            "$(echo "$active_cpu / $floor_cpu" | bc -l)" "$inactive_ticks"
+            "$(calc "$active_cpu / $floor_cpu")" "$inactive_ticks"
     done
     stop_x
 done

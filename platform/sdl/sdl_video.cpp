@@ -265,13 +265,18 @@ void WriteBox(LPCSTR text, LPCSTR caption) {
     std::fputs(line.c_str(), stderr);
 }
 
+// The icon bits of MessageBoxA's type; the program itself only uses the warning.
+constexpr UINT BOX_ICON_MASK = 0xF0;
+constexpr UINT BOX_ICON_ERROR = 0x10;
+constexpr UINT BOX_ICON_INFORMATION = 0x40;
+
 Uint32 BoxIcon(UINT type) {
-    switch (type & 0xF0) {
-        case 0x10:
+    switch (type & BOX_ICON_MASK) {
+        case BOX_ICON_ERROR:
             return SDL_MESSAGEBOX_ERROR;
         case MB_ICONWARNING:
             return SDL_MESSAGEBOX_WARNING;
-        case 0x40:
+        case BOX_ICON_INFORMATION:
             return SDL_MESSAGEBOX_INFORMATION;
         default:
             return 0;
