@@ -26,9 +26,9 @@ void BACKEND_PumpEvents(bool wait);
 // The desktop's size in pixels, for GetSystemMetrics.
 void BACKEND_ScreenSize(int* width, int* height);
 
-// Window life: made (false refuses it and CreateWindowExA returns null), shown or hidden,
-// given the keyboard, destroyed.
-bool BACKEND_WindowCreated(HWND hwnd, int width, int height);
+// Window life: made with the program's title (false refuses it and CreateWindowExA returns
+// null), shown or hidden, given the keyboard, destroyed.
+bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height);
 void BACKEND_WindowShown(HWND hwnd, bool visible);
 void BACKEND_WindowFocused(HWND hwnd);
 void BACKEND_WindowDestroyed(HWND hwnd);

@@ -141,7 +141,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
     return static_cast<ATOM>(kFirstAtom + data.classes.size() - 1);
 }
 
-HWND CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR /*lpWindowName*/,
+HWND CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR lpWindowName,
                      DWORD /*dwStyle*/, int /*x*/, int /*y*/, int nWidth, int nHeight,
                      HWND hWndParent, HMENU /*hMenu*/, HINSTANCE /*hInstance*/, void* /*lpParam*/) {
     const WindowClass* wc = fails("CreateWindowExA") ? nullptr : find_class(lpClassName);
@@ -152,7 +152,8 @@ HWND CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR /*lpWindowN
     data.windows.push_back(
         std::make_unique<PlatWindow>(PlatWindow{wc->proc, wc->cursor, false, true, false}));
     HWND hwnd = data.windows.back().get();
-    if (!BACKEND_WindowCreated(hwnd, nWidth, nHeight)) {
+    if (!BACKEND_WindowCreated(hwnd, lpWindowName != nullptr ? lpWindowName : "", nWidth,
+                               nHeight)) {
         data.windows.pop_back();
         return nullptr;
     }

@@ -206,7 +206,7 @@ void BACKEND_ScreenSize(int* width, int* height) {
     *height = data.screen_height;
 }
 
-bool BACKEND_WindowCreated(HWND, int, int) {
+bool BACKEND_WindowCreated(HWND, LPCSTR, int, int) {
     return true;
 }
 void BACKEND_WindowShown(HWND, bool) {}

@@ -1,6 +1,5 @@
 // The SDL2 backend's video half: SDL started on the user's display, windows, platform events
 // turned into messages, the pointer, the screen saver and message boxes.
-#include <cerrno>  // program_invocation_short_name
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -330,15 +329,15 @@ void BACKEND_ScreenSize(int* width, int* height) {
     *height = mode.h;
 }
 
-bool BACKEND_WindowCreated(HWND hwnd, int width, int height) {
+bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
     if (!BACKEND_SdlVideoReady()) {
         return false;
     }
     SDL_Rect bounds{0, 0, 0, 0};
     SDL_GetDisplayBounds(0, &bounds);
-    // Borderless and hidden until ShowWindow; named after the program for task lists.
-    SDL_Window* window = SDL_CreateWindow(program_invocation_short_name, bounds.x, bounds.y, width,
-                                          height, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    // Borderless and hidden until ShowWindow.
+    SDL_Window* window = SDL_CreateWindow(title, bounds.x, bounds.y, width, height,
+                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (window == nullptr) {
         BACKEND_SdlReportFailure("SDL_CreateWindow failed");
         return false;

@@ -143,7 +143,8 @@ IDirectDraw7* SdlBackendTest::dd = nullptr;
 IDirectDrawSurface7* SdlBackendTest::primary = nullptr;
 IDirectDrawSurface7* SdlBackendTest::back = nullptr;
 
-TEST_F(SdlBackendTest, WindowIsBorderlessDesktopFullScreen) {
+TEST_F(SdlBackendTest, WindowIsBorderlessDesktopFullScreenWithTheProgramsTitle) {
+    EXPECT_STREQ(SDL_GetWindowTitle(Window()), "sdl_test");
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(Window(), &width, &height);
