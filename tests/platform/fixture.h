@@ -10,6 +10,7 @@
 #include "platform/fake/fake.h"
 #include "platform/surfaces.h"
 #include "platform/window.h"
+#include "tests/common/flip_chain.h"
 
 struct Received {
     UINT msg;
@@ -59,20 +60,7 @@ class PlatformTest : public ::testing::Test {
     void MakeChain(DWORD width, DWORD height) {
         HWND hwnd = PLAT_MainWindow() != nullptr ? PLAT_MainWindow() : MakeWindow();
         IDirectDraw7* dd = nullptr;
-        ASSERT_EQ(
-            DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr),
-            DD_OK);
-        ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
-        ASSERT_EQ(dd->SetDisplayMode(width, height, 32, 0, 0), DD_OK);
-        DDSURFACEDESC2 desc{};
-        desc.dwSize = sizeof desc;
-        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.dwBackBufferCount = 1;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
-        DDSCAPS2 caps{};
-        caps.dwCaps = DDSCAPS_BACKBUFFER;
-        ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+        ASSERT_EQ(TEST_MakeFlipChain(hwnd, width, height, &dd, &primary, &back), DD_OK);
     }
 
     // Locks the surface and returns the description; the lock stays.

@@ -18,6 +18,7 @@
 #include "platform/surfaces.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "tests/common/flip_chain.h"
 
 namespace {
 
@@ -68,20 +69,7 @@ class SdlBackendTest : public testing::Test {
         ASSERT_NE(hwnd, nullptr);
         ShowWindow(hwnd, SW_SHOW);
         SetFocus(hwnd);
-        ASSERT_EQ(
-            DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr),
-            DD_OK);
-        ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
-        ASSERT_EQ(dd->SetDisplayMode(kWidth, kHeight, 32, 0, 0), DD_OK);
-        DDSURFACEDESC2 desc{};
-        desc.dwSize = sizeof desc;
-        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.dwBackBufferCount = 1;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
-        DDSCAPS2 caps{};
-        caps.dwCaps = DDSCAPS_BACKBUFFER;
-        ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+        ASSERT_EQ(TEST_MakeFlipChain(hwnd, kWidth, kHeight, &dd, &primary, &back), DD_OK);
     }
 
     void SetUp() override {
