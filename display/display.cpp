@@ -82,16 +82,6 @@ void DDRAW_DrawFps() {
     back->ReleaseDC(hdc);
 }
 
-// The rows of a wide pitch start at scattered places in memory where the hardware prefetcher
-// has to start over; asking for the next row while copying this one keeps the copy near the
-// speed of one block copy.
-void DDRAW_PrefetchRow(const std::uint8_t* row, int bytes) {
-    constexpr int DDRAW_CACHE_LINE = 64;
-    for (int offset = 0; offset < bytes; offset += DDRAW_CACHE_LINE) {
-        __builtin_prefetch(row + offset, 1);
-    }
-}
-
 void DDRAW_Overlay() {
     ++frame_count;
     if (FpsDisplay == 1) {
@@ -168,9 +158,6 @@ void DDRAW_Present() {
     }
     const std::uint8_t* src = Framebuffer;
     for (int row = 0; row < DisplayConfig.height; ++row) {
-        if (row + 1 < DisplayConfig.height) {
-            DDRAW_PrefetchRow(dst + pitch, row_bytes);
-        }
         std::memcpy(dst, src, row_bytes);
         src += row_bytes;
         dst += pitch;
