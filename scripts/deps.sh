@@ -1,8 +1,12 @@
 # Sourced by the scripts: makes sure the Debian packages they need are installed.
 # BUILD_PACKAGES build the program; TEST_PACKAGES also run its tests.
+# Each area of the tests adds its own line to TEST_PACKAGES.
 BUILD_PACKAGES=(cmake g++ make libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev
-               xvfb xauth xdotool x11-apps x11-utils imagemagick procps)
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}")
+# Unit tests and benchmarks.
+TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
+# The end-to-end test under a virtual X server.
+TEST_PACKAGES+=(xvfb xauth xdotool x11-apps x11-utils imagemagick procps)
 
 # ensure_packages PKG...: installs what is missing when root; otherwise prints the line to run
 # and fails.

@@ -67,9 +67,9 @@ std::string find_font_file() {
         }
         FcPatternDestroy(pattern);
     }
+    // Only our own configuration is released: fontconfig's process-wide state is shared with
+    // other libraries in the process (SDL's window decorations on Wayland use it too).
     FcConfigDestroy(config);
-    // Nothing else uses fontconfig, and its caches would otherwise outlive the process.
-    FcFini();
     return file;
 }
 
