@@ -1,8 +1,8 @@
 # Sourced by the scripts: makes sure the Debian packages they need are installed.
-# BUILD_PACKAGES build the program; TEST_PACKAGES also run its tests.
-# Each area of the tests adds its own line to TEST_PACKAGES.
+# BUILD_PACKAGES build the program; TEST_PACKAGES are what its tests need besides.
+# Each area adds its own line to BUILD_PACKAGES or TEST_PACKAGES.
 BUILD_PACKAGES=(cmake g++ make libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}")
+TEST_PACKAGES=()
 # Unit tests and benchmarks.
 TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
 # The end-to-end test under a virtual X server.
