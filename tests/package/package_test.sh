@@ -89,6 +89,8 @@ for size in 48 128; do
     report "${size}x${size} icon is a PNG of that size" \
         "$(grep -q "^PNG image data, $size x $size," <<<"$info" && echo 1)" "$info"
 done
+said=$("$root/usr/bin/bandroll" --version 2>&1)
+report "program says the package's version" "$([ "$said" = "bandroll $version" ] && echo 1)" "$said"
 report "program stripped" "$(file -b "$root/usr/bin/bandroll" | grep -q ', stripped' && echo 1)"
 
 # ---- what Debian's tools say ---------------------------------------------------------------
