@@ -1,14 +1,19 @@
 // What a backend supplies to the layer's shared code, and what the shared code offers back.
 //
 // The shared code in platform/common/ implements the window, message, surface and text calls
-// once. Each backend (platform/sdl/, platform/fake/) is a library that defines every BACKEND_
-// function below plus the calls its own services need: GetTickCount, timeGetTime and
+// once. Each backend (platform/sdl/, platform/fake/, platform/web/) is a library that defines every
+// BACKEND_ function below plus the calls its own services need: GetTickCount, timeGetTime and
 // MessageBoxA. Exactly one backend is linked into an executable.
 #pragma once
 
 #include "platform/base_types.h"
 
 // ---- Supplied by the backend -------------------------------------------------------------
+
+// Called by the process entry once, before WinMain, with main's arguments. True lets the
+// program run; false ends the process at once with *exit_code (the backend has already said
+// why, or printed what was asked for). The program itself never sees the arguments' meaning.
+bool BACKEND_Start(int argc, char** argv, int* exit_code);
 
 // Fault injection: the shared code calls this at the entry of every named platform call
 // ("Lock", "Flip", "CreateWindowExA", ...). True means the call must fail now with *result
@@ -55,6 +60,20 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
 
 // Rebuilds what the backend needs after its surfaces were lost.
 HRESULT BACKEND_Restore();
+
+// The glyphs of a line of text in the backend's default font (about 16 pixels high), drawn
+// by TextOutA: one byte per pixel, 0 where the background shows, anything else where a glyph
+// covers it; the top-left byte is the text's top-left corner. Called by TextOutA with the
+// first length characters of text (not terminated; length 0 gives an empty bitmap). The
+// bitmap is the backend's and stays valid until the next call. False when the backend has no
+// font; TextOutA then fails.
+struct BACKEND_Glyphs {
+    const BYTE* pixels;
+    int width;
+    int height;
+    int pitch;  // bytes between rows
+};
+bool BACKEND_RenderText(const char* text, int length, BACKEND_Glyphs* glyphs);
 
 // Observation hook: TextOutA drew this text (after clipping, even if nothing showed).
 void BACKEND_TextDrawn(LPCSTR text, int x, int y, DWORD color, int bk_mode);

@@ -1,7 +1,4 @@
-// Device contexts on surface memory and one line of text drawn with SDL_ttf.
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-
+// Device contexts on surface memory and one line of text, from glyphs the backend renders.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -24,11 +21,6 @@ struct PlatDeviceContext {
 
 namespace {
 
-// A monospaced font every Debian desktop has (fonts-dejavu-core); fontconfig picks the
-// nearest one when it is missing.
-constexpr const char* kFontName = "DejaVu Sans Mono";
-// At SDL_ttf's 72 dpi this gives lines 16 pixels high for DejaVu's metrics.
-constexpr int kFontPoints = 13;
 constexpr std::uint32_t kOpaqueBackground = 0x00FFFFFF;
 
 // One context per surface of the flip chain.
@@ -38,55 +30,6 @@ struct TextData {
     PlatDeviceContext contexts[kContexts] = {};
 };
 TextData data;
-
-// The font outlives resets: finding and opening it is slow and its result never changes.
-struct FontData {
-    bool tried = false;
-    TTF_Font* font = nullptr;
-};
-FontData font_data;
-
-std::string find_font_file() {
-    std::string file;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr) {
-        return file;
-    }
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFontName));
-    if (pattern != nullptr) {
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
-        FcChar8* path = nullptr;
-        if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-            file = reinterpret_cast<const char*>(path);
-        }
-        if (match != nullptr) {
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pattern);
-    }
-    // Only our own configuration is released: fontconfig's process-wide state is shared with
-    // other libraries in the process (SDL's window decorations on Wayland use it too).
-    FcConfigDestroy(config);
-    return file;
-}
-
-TTF_Font* font() {
-    if (font_data.tried) {
-        return font_data.font;
-    }
-    font_data.tried = true;
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
-        return nullptr;
-    }
-    const std::string file = find_font_file();
-    if (!file.empty()) {
-        font_data.font = TTF_OpenFont(file.c_str(), kFontPoints);
-    }
-    return font_data.font;
-}
 
 PlatDeviceContext* open_context(HDC hdc) {
     for (PlatDeviceContext& dc : data.contexts) {
@@ -105,17 +48,18 @@ std::uint32_t surface_word(COLORREF color) {
     return red << 16 | green << 8 | blue;
 }
 
-// Copies the rendered glyphs (8-bit, index 0 is the background) onto the context at (x, y),
-// only where they land on the surface.
-void blit(const PlatDeviceContext& dc, const SDL_Surface& glyphs, int x, int y) {
+// Copies the rendered glyphs (8-bit, 0 is the background) onto the context at (x, y), only
+// where they land on the surface.
+void blit(const PlatDeviceContext& dc, const BACKEND_Glyphs& glyphs, int x, int y) {
     const std::uint32_t ink = surface_word(dc.color);
     const bool opaque = dc.bk_mode == OPAQUE;
     const std::int64_t first_col = std::max<std::int64_t>(0, -std::int64_t{x});
-    const std::int64_t last_col = std::min<std::int64_t>(glyphs.w, std::int64_t{dc.width} - x);
+    const std::int64_t last_col = std::min<std::int64_t>(glyphs.width, std::int64_t{dc.width} - x);
     const std::int64_t first_row = std::max<std::int64_t>(0, -std::int64_t{y});
-    const std::int64_t last_row = std::min<std::int64_t>(glyphs.h, std::int64_t{dc.height} - y);
+    const std::int64_t last_row =
+        std::min<std::int64_t>(glyphs.height, std::int64_t{dc.height} - y);
     for (std::int64_t row = first_row; row < last_row; ++row) {
-        const auto* src = static_cast<const BYTE*>(glyphs.pixels) + row * glyphs.pitch;
+        const BYTE* src = glyphs.pixels + row * glyphs.pitch;
         BYTE* dst = dc.pixels + (y + row) * std::int64_t{dc.stride};
         for (std::int64_t col = first_col; col < last_col; ++col) {
             const bool glyph = src[col] != 0;
@@ -174,20 +118,17 @@ COLORREF SetTextColor(HDC hdc, COLORREF color) {
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
     HRESULT ignored = 0;
     PlatDeviceContext* dc = BACKEND_Fails("TextOutA", &ignored) ? nullptr : open_context(hdc);
-    if (dc == nullptr || c < 0 || (lpString == nullptr && c > 0) || font() == nullptr) {
+    if (dc == nullptr || c < 0 || (lpString == nullptr && c > 0)) {
         return FALSE;
     }
-    // SDL_ttf wants a terminated string; c may stop short of the caller's terminator.
-    const std::string text(lpString == nullptr ? "" : lpString, static_cast<std::size_t>(c));
-    if (!text.empty()) {
-        const SDL_Color ink{255, 255, 255, 255};
-        SDL_Surface* glyphs = TTF_RenderText_Solid(font(), text.c_str(), ink);
-        if (glyphs == nullptr) {
-            return FALSE;
-        }
-        blit(*dc, *glyphs, x, y);
-        SDL_FreeSurface(glyphs);
+    const char* text = lpString == nullptr ? "" : lpString;
+    BACKEND_Glyphs glyphs{};
+    if (!BACKEND_RenderText(text, c, &glyphs)) {
+        return FALSE;
     }
-    BACKEND_TextDrawn(text.c_str(), x, y, dc->color, dc->bk_mode);
+    blit(*dc, glyphs, x, y);
+    // The observer gets a terminated copy: c may stop short of the caller's terminator.
+    const std::string drawn(text, static_cast<std::size_t>(c));
+    BACKEND_TextDrawn(drawn.c_str(), x, y, dc->color, dc->bk_mode);
     return TRUE;
 }

@@ -68,6 +68,7 @@ struct FakeData {
     bool runaway_posted = false;
     std::vector<FAKE_Box> boxes;
     std::vector<FAKE_Text> texts;
+    std::vector<BYTE> glyphs;  // the last text rendered, kept as the glyph hook promises
     unsigned waits = 0;
     bool cursor_visible = true;
     bool screen_saver_allowed = true;
@@ -165,6 +166,11 @@ void keep_frame(const BYTE* pixels, LONG pitch, DWORD width, DWORD height) {
 
 // ---- Hooks -------------------------------------------------------------------------------
 
+// The scripted backend has no options: whatever a test's command line holds is the program's.
+bool BACKEND_Start(int, char**, int*) {
+    return true;
+}
+
 bool BACKEND_Fails(const char* call, HRESULT* result) {
     if (data.bypass) {
         data.bypass = false;
@@ -247,6 +253,20 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
     return DD_OK;
 }
 
+bool BACKEND_RenderText(const char* text, int length, BACKEND_Glyphs* glyphs) {
+    const int width = length * FAKE_GLYPH_WIDTH;
+    data.glyphs.assign(static_cast<std::size_t>(width) * FAKE_GLYPH_HEIGHT, 0);
+    for (int row = 0; row < FAKE_GLYPH_HEIGHT; ++row) {
+        for (int col = 0; col < width; ++col) {
+            if (FAKE_GlyphCovers(text[col / FAKE_GLYPH_WIDTH], col % FAKE_GLYPH_WIDTH, row)) {
+                data.glyphs[static_cast<std::size_t>(row) * width + col] = 1;
+            }
+        }
+    }
+    *glyphs = BACKEND_Glyphs{data.glyphs.data(), width, FAKE_GLYPH_HEIGHT, width};
+    return true;
+}
+
 void BACKEND_TextDrawn(LPCSTR text, int x, int y, DWORD color, int bk_mode) {
     data.texts.push_back({text, x, y, color, bk_mode, data.frame_count});
 }
@@ -270,6 +290,13 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     }
     data.boxes.push_back({hWnd, lpText ? lpText : "", lpCaption ? lpCaption : "", uType});
     return IDOK;
+}
+
+bool FAKE_GlyphCovers(char ch, int col, int row) {
+    if (ch <= ' ' || ch > '~' || col < 1 || col > 6 || row < 3 || row > 12) {
+        return false;
+    }
+    return col == 1 || col == 6 || row == 3 || row == 12 || (col + row + ch) % 3 == 0;
 }
 
 // ---- Control -----------------------------------------------------------------------------

@@ -89,6 +89,18 @@ void FAKE_KeepFrames(std::size_t count);
 // New surface memory is filled with this byte, so tests can see what was never written.
 inline constexpr BYTE FAKE_FILL_BYTE = 0xCD;
 
+// ---- Glyphs ------------------------------------------------------------------------------
+
+// The scripted backend draws text without any font, so that text tests run on any machine:
+// each character takes a cell FAKE_GLYPH_WIDTH x FAKE_GLYPH_HEIGHT, left to right.
+inline constexpr int FAKE_GLYPH_WIDTH = 8;
+inline constexpr int FAKE_GLYPH_HEIGHT = 16;
+
+// Whether the glyph of ch covers the pixel at (col, row) of its cell. Space and characters
+// outside printable ASCII cover nothing; the others cover the outline of the box from (1, 3)
+// to (6, 12) and, inside it, a diagonal pattern that differs between neighbouring codes.
+bool FAKE_GlyphCovers(char ch, int col, int row);
+
 // ---- Read back ---------------------------------------------------------------------------
 
 // Frames shown by successful Flips since the reset.

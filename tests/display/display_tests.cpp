@@ -255,6 +255,24 @@ TEST_F(Overlay, TextIsWhiteTransparentAtTheCornerOnEveryFrame) {
     EXPECT_EQ(FAKE_LockBalance(), 0);
 }
 
+TEST_F(Overlay, TextLandsOnThePresentedPictureBeforeTheFlip) {
+    Start(1000);
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+    }
+    ASSERT_EQ(FAKE_Texts().size(), 3u);
+    std::vector<std::uint32_t> expected = PictureWords();
+    const std::string text = LastText();
+    for (int row = 0; row < FAKE_GLYPH_HEIGHT; ++row) {
+        for (int col = 0; col < static_cast<int>(text.size()) * FAKE_GLYPH_WIDTH; ++col) {
+            if (FAKE_GlyphCovers(text[col / FAKE_GLYPH_WIDTH], col % FAKE_GLYPH_WIDTH, row)) {
+                expected[row * kWidth + col] = 0x00FFFFFF;
+            }
+        }
+    }
+    EXPECT_EQ(FAKE_Frame(2), expected);
+}
+
 TEST_F(Overlay, MeasuresOnlyAfterMoreThanASecond) {
     struct Case {
         int frames;

@@ -11,11 +11,6 @@ constexpr DWORD kHeight = 24;
 constexpr LONG kPitch = kWidth * 4 + 32;  // padding after each row must never be written
 constexpr std::uint32_t kBackground = 0x00123456;
 
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    int count = 0;
-};
-
 class TextTest : public PlatformTest {
   protected:
     void SetUp() override {
@@ -60,62 +55,55 @@ class TextTest : public PlatformTest {
         return untouched;
     }
 
-    // Where pixels differ from the background, and how many do.
-    Box Changed(const std::vector<std::uint32_t>& pixels) {
-        Box box;
-        for (int y = 0; y < static_cast<int>(kHeight); ++y) {
-            for (int x = 0; x < static_cast<int>(kWidth); ++x) {
-                if (pixels[y * kWidth + x] != kBackground) {
-                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                           std::max(box.bottom, y + 1), box.count + 1};
+    // What the back buffer must hold after Draw on the background: the scripted backend's
+    // glyphs in the ink word, the rest of each cell white when opaque, clipped to the surface.
+    static std::vector<std::uint32_t> Expected(int x, int y, const char* text, int mode,
+                                               std::uint32_t ink) {
+        std::vector<std::uint32_t> pixels(kWidth * kHeight, kBackground);
+        const int width = static_cast<int>(std::strlen(text)) * FAKE_GLYPH_WIDTH;
+        for (int row = 0; row < FAKE_GLYPH_HEIGHT; ++row) {
+            for (int col = 0; col < width; ++col) {
+                const int px = x + col;
+                const int py = y + row;
+                if (px < 0 || py < 0 || px >= static_cast<int>(kWidth) ||
+                    py >= static_cast<int>(kHeight)) {
+                    continue;
+                }
+                std::uint32_t& p = pixels[py * kWidth + px];
+                if (FAKE_GlyphCovers(text[col / FAKE_GLYPH_WIDTH], col % FAKE_GLYPH_WIDTH, row)) {
+                    p = ink;
+                } else if (mode == OPAQUE) {
+                    p = 0x00FFFFFF;
                 }
             }
         }
-        return box;
+        return pixels;
+    }
+
+    int Changed(const std::vector<std::uint32_t>& pixels) {
+        return static_cast<int>(std::count_if(pixels.begin(), pixels.end(),
+                                              [](std::uint32_t p) { return p != kBackground; }));
     }
 };
 
-TEST_F(TextTest, TransparentTextChangesOnlyGlyphPixelsToTheTextColour) {
+TEST_F(TextTest, GlyphsTakeTheTextColourAndOpaqueFillsTheirBoxWithWhite) {
     const struct {
         COLORREF color;
         std::uint32_t word;
+        int mode;
     } cases[] = {
-        {0x000000FF, 0x00FF0000},  // red
-        {0x0000FF00, 0x0000FF00},
-        {0x00FF0000, 0x000000FF},  // blue
-        {0xFFFFFFFF, 0x00FFFFFF},  // top byte ignored: white
+        {0x000000FF, 0x00FF0000, TRANSPARENT},                                         // red
+        {0x0000FF00, 0x0000FF00, TRANSPARENT}, {0x00FF0000, 0x000000FF, TRANSPARENT},  // blue
+        {0xFFFFFFFF, 0x00FFFFFF, TRANSPARENT},  // top byte ignored: white
+        {0x00000000, 0x00000000, OPAQUE},      {0x00336699, 0x00996633, OPAQUE},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.color);
+        SCOPED_TRACE(::testing::Message() << std::hex << c.color << " mode " << c.mode);
         Fill(back, kBackground);
-        ASSERT_TRUE(Draw(4, 2, "Hg", TRANSPARENT, c.color));
-        const std::vector<std::uint32_t> pixels = Pixels();
-        for (std::uint32_t p : pixels) {
-            ASSERT_TRUE(p == kBackground || p == c.word) << std::hex << p;
-        }
-        const Box box = Changed(pixels);
-        EXPECT_GT(box.count, 20);
-        EXPECT_GE(box.left, 4);
-        EXPECT_LT(box.right, 4 + 24);
-        EXPECT_GE(box.top, 2);
-        EXPECT_LE(box.bottom, 2 + 18);
-        EXPECT_GE(box.bottom - box.top, 10);  // cap height to descender
+        ASSERT_TRUE(Draw(4, 2, "Hg 1", c.mode, c.color));
+        EXPECT_EQ(Pixels(), Expected(4, 2, "Hg 1", c.mode, c.word));
+        EXPECT_TRUE(PaddingUntouched());
     }
-}
-
-TEST_F(TextTest, OpaqueFillsTheTextBoxWithWhiteBehindTheGlyphs) {
-    ASSERT_TRUE(Draw(4, 2, "Hg", OPAQUE, 0x00000000));
-    const std::vector<std::uint32_t> pixels = Pixels();
-    const Box box = Changed(pixels);
-    EXPECT_EQ(box.left, 4);
-    EXPECT_EQ(box.top, 2);
-    EXPECT_GE(box.bottom - box.top, 14);  // the font's line, about 16 pixels
-    EXPECT_LE(box.bottom - box.top, 18);
-    EXPECT_EQ(box.count, (box.right - box.left) * (box.bottom - box.top));  // a solid box
-    const auto black = std::count(pixels.begin(), pixels.end(), 0u);
-    const auto white = std::count(pixels.begin(), pixels.end(), 0x00FFFFFFu);
-    EXPECT_GT(black, 20);
-    EXPECT_EQ(black + white, box.count);
 }
 
 TEST_F(TextTest, TextIsClippedAtEveryEdge) {
@@ -130,12 +118,16 @@ TEST_F(TextTest, TextIsClippedAtEveryEdge) {
         {static_cast<int>(kWidth), 0, false},
         {-1000, 0, false},
         {0, -1000, false},
+        {1 << 30, 1 << 30, false},
+        {-(1 << 30), -(1 << 30), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
         Fill(back, kBackground);
         ASSERT_TRUE(Draw(c.x, c.y, "WWWWWW", OPAQUE, 0x000000FF));
-        EXPECT_EQ(Changed(Pixels()).count > 0, c.shows);
+        const std::vector<std::uint32_t> pixels = Pixels();
+        EXPECT_EQ(Changed(pixels) > 0, c.shows);
+        EXPECT_EQ(pixels, Expected(c.x, c.y, "WWWWWW", OPAQUE, 0x00FF0000));
         EXPECT_TRUE(PaddingUntouched());
     }
 }
@@ -177,7 +169,7 @@ TEST_F(TextTest, DeadOrBadContextsDrawNothing) {
     EXPECT_FALSE(TextOutA(hdc, 0, 0, "x", 1));
     EXPECT_FALSE(TextOutA(nullptr, 0, 0, "x", 1));
     EXPECT_TRUE(FAKE_Texts().empty());
-    EXPECT_EQ(Changed(Pixels()).count, 0);
+    EXPECT_EQ(Changed(Pixels()), 0);
 }
 
 }  // namespace

@@ -318,6 +318,28 @@ TEST_F(SdlBackendTest, TextDrawsWhiteGlyphsInTheTopLeftCorner) {
     EXPECT_EQ(lit_outside, 0);
 }
 
+// The common code trusts the glyph hook's bitmap: the font's line, bytes inside the rows.
+TEST(SdlGlyphs, LineIsAboutSixteenPixelsHighAndEmptyTextGivesNoPixels) {
+    BACKEND_Glyphs glyphs{};
+    ASSERT_TRUE(BACKEND_RenderText("Hg!", 2, &glyphs));  // only the first two characters
+    EXPECT_GE(glyphs.height, 14);
+    EXPECT_LE(glyphs.height, 18);
+    EXPECT_GE(glyphs.width, 12);
+    EXPECT_LE(glyphs.width, 24);
+    EXPECT_GE(glyphs.pitch, glyphs.width);
+    int covered = 0;
+    for (int row = 0; row < glyphs.height; ++row) {
+        for (int col = 0; col < glyphs.width; ++col) {
+            covered += glyphs.pixels[row * glyphs.pitch + col] != 0;
+        }
+    }
+    EXPECT_GT(covered, 20);
+    EXPECT_LT(covered, glyphs.width * glyphs.height / 2);
+
+    ASSERT_TRUE(BACKEND_RenderText("", 0, &glyphs));
+    EXPECT_EQ(glyphs.width, 0);
+}
+
 // The dummy driver only pretends to sync, so the deadline pacer holds the flips: about the
 // refresh rate, and asleep for most of each period rather than spinning. Both buffers of the
 // chain hold the same frame, as most of the program's rows do from frame to frame, so that
