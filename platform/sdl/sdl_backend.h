@@ -65,3 +65,8 @@ int BACKEND_SdlSentRects(const SDL_Rect** rects);
 // is on an X server whose OpenGL could only be drawn by the CPU (no direct rendering, as on a
 // virtual X server). False on any other driver.
 bool BACKEND_SdlX11DrawsGlInSoftware(SDL_Window* window);
+
+// Called by the display half while a new window is still hidden: on X11 marks it full screen
+// for when it is first mapped, and returns true; false on any other driver. SDL's own flags
+// then do not count the window as full screen.
+bool BACKEND_SdlX11FullScreenAtMap(SDL_Window* window);

@@ -46,6 +46,8 @@ constexpr DriverRenderer PREFERRED_RENDERERS[] = {{"wayland", "opengles2"}};
 enum class Path { NONE, WINDOW_SURFACE, RENDERER };
 
 SDL_Window* target = nullptr;
+// The window made full screen at its first mapping (X11), outside SDL's knowledge.
+SDL_Window* full_screen_at_map = nullptr;
 Path path = Path::NONE;
 int frame_width = 0;
 int frame_height = 0;
@@ -610,10 +612,15 @@ SDL_Rect BACKEND_SdlFrameArea(int out_width, int out_height, int width, int heig
 }
 
 void BACKEND_SdlWindowMade(SDL_Window* window) {
+    // The program takes exclusive full screen for its one window right after showing it.
+    full_screen_at_map = BACKEND_SdlX11FullScreenAtMap(window) ? window : nullptr;
     MakePath(window);
 }
 
 void BACKEND_SdlWindowGone(SDL_Window* window) {
+    if (window == full_screen_at_map) {
+        full_screen_at_map = nullptr;
+    }
     if (window == target) {
         DropPath();
     }
@@ -664,7 +671,15 @@ HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD flags) {
     // Desktop full screen: a real mode switch misbehaves without a window manager and
     // disturbs other monitors; the frame is scaled instead.
     bool full_screen = (flags & DDSCL_FULLSCREEN) != 0 && (flags & DDSCL_EXCLUSIVE) != 0;
-    if (SDL_SetWindowFullscreen(window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    // A window full screen since it was mapped (X11) needs nothing more; asking SDL would only
+    // wait. To leave it, SDL is first told what it is, so that its leaving undoes it.
+    bool already = window == full_screen_at_map;
+    if (already && !full_screen) {
+        full_screen_at_map = nullptr;
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    if (!(already && full_screen) &&
+        SDL_SetWindowFullscreen(window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         BACKEND_SdlReportFailure("SDL_SetWindowFullscreen failed");
         return DDERR_GENERIC;
     }
