@@ -1,0 +1,179 @@
+// The floor for bandroll on X11, run beside it by measure.sh: a minimal Xlib + MIT-SHM program
+// that shows the same picture with the same roll. Each frame restores, rolls and scales the
+// picture nearest-neighbour in one CPU pass into a shared image of the letterbox size and puts
+// it on a screen-sized window, paced by a 60 Hz deadline.
+//
+//   xshm_floor [--band]    (in a directory holding image.raw; runs until killed)
+//
+// --band sends only the band's rectangle after the first frame.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kBandLeft = 40;
+constexpr int kBandTop = 168;
+constexpr int kBandRight = 600;
+constexpr int kBandBottom = 415;
+constexpr int kBandHeight = kBandBottom - kBandTop;
+constexpr std::int64_t kPeriodNs = 1'000'000'000 / 60;
+
+std::int64_t NowNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+void SleepUntil(std::int64_t deadline) {
+    timespec wake{static_cast<time_t>(deadline / 1'000'000'000),
+                  static_cast<long>(deadline % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
+}
+
+bool LoadPicture(std::vector<std::uint32_t>* picture) {
+    std::FILE* file = std::fopen("image.raw", "rb");
+    if (file == nullptr) {
+        std::perror("image.raw");
+        return false;
+    }
+    std::vector<unsigned char> bytes(std::size_t{kWidth} * kHeight * 3, 0xFF);
+    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    if (got == 0) {
+        return false;
+    }
+    picture->resize(std::size_t{kWidth} * kHeight);
+    for (std::size_t i = 0; i < picture->size(); ++i) {
+        (*picture)[i] = std::uint32_t{bytes[3 * i]} << 16 | std::uint32_t{bytes[3 * i + 1]} << 8 |
+                        bytes[3 * i + 2];
+    }
+    return true;
+}
+
+// First destination line of dest_len that shows source line src of src_len (nearest).
+int FirstShowing(int src, int src_len, int dest_len) {
+    return static_cast<int>((std::int64_t{src} * dest_len + src_len - 1) / src_len);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool band_only = argc > 1 && std::strcmp(argv[1], "--band") == 0;
+    std::vector<std::uint32_t> picture;
+    if (!LoadPicture(&picture)) {
+        return 1;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || !XShmQueryExtension(display)) {
+        std::fprintf(stderr, "xshm_floor: no X display with MIT-SHM\n");
+        return 1;
+    }
+    const int screen = DefaultScreen(display);
+    const int screen_w = DisplayWidth(display, screen);
+    const int screen_h = DisplayHeight(display, screen);
+    int area_w = screen_w;
+    int area_h = static_cast<int>(std::int64_t{screen_w} * kHeight / kWidth);
+    if (area_h > screen_h) {
+        area_h = screen_h;
+        area_w = static_cast<int>(std::int64_t{screen_h} * kWidth / kHeight);
+    }
+    const int area_x = (screen_w - area_w) / 2;
+    const int area_y = (screen_h - area_h) / 2;
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(display, screen);
+    attributes.override_redirect = True;
+    Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, screen_w, screen_h, 0,
+                                  CopyFromParent, InputOutput, CopyFromParent,
+                                  CWBackPixel | CWOverrideRedirect, &attributes);
+    XMapRaised(display, window);
+    GC gc = XCreateGC(display, window, 0, nullptr);
+
+    XShmSegmentInfo shm{};
+    XImage* image =
+        XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
+                        ZPixmap, nullptr, &shm, area_w, area_h);
+    if (image == nullptr || image->bits_per_pixel != 32) {
+        std::fprintf(stderr, "xshm_floor: needs a 32-bit image\n");
+        return 1;
+    }
+    shm.shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * area_h, IPC_CREAT | 0600);
+    shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    shm.readOnly = False;
+    XShmAttach(display, &shm);
+    XSync(display, False);
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+
+    std::vector<int> column_of(area_w);
+    for (int x = 0; x < area_w; ++x) {
+        column_of[x] = static_cast<int>(std::int64_t{x} * kWidth / area_w);
+    }
+    const int band_x0 = FirstShowing(kBandLeft, kWidth, area_w);
+    const int band_x1 = FirstShowing(kBandRight, kWidth, area_w);
+    const int band_y0 = FirstShowing(kBandTop, kHeight, area_h);
+    const int band_y1 = FirstShowing(kBandBottom, kHeight, area_h);
+
+    int counter = 8;
+    bool first = true;
+    std::int64_t deadline = NowNs();
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+        ++counter;
+        const int offset = counter % kBandHeight;
+        int last_fy = -1;
+        for (int y = 0; y < area_h; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(image->data + y * image->bytes_per_line);
+            const int fy = static_cast<int>(std::int64_t{y} * kHeight / area_h);
+            if (fy == last_fy) {
+                std::memcpy(out, out - image->bytes_per_line / 4, std::size_t(area_w) * 4);
+                continue;
+            }
+            last_fy = fy;
+            const std::uint32_t* row = picture.data() + std::ptrdiff_t{fy} * kWidth;
+            const std::uint32_t* rolled = row;
+            if (fy >= kBandTop && fy < kBandBottom) {
+                const int from = kBandTop + (fy - kBandTop + offset) % kBandHeight;
+                rolled = picture.data() + std::ptrdiff_t{from} * kWidth;
+            }
+            if (area_w == kWidth) {
+                std::memcpy(out, row, kBandLeft * 4);
+                std::memcpy(out + kBandLeft, rolled + kBandLeft, (kBandRight - kBandLeft) * 4);
+                std::memcpy(out + kBandRight, row + kBandRight, (kWidth - kBandRight) * 4);
+                continue;
+            }
+            for (int x = 0; x < area_w; ++x) {
+                const int fx = column_of[x];
+                out[x] = (fx >= kBandLeft && fx < kBandRight ? rolled : row)[fx];
+            }
+        }
+        std::int64_t now = NowNs();
+        if (now < deadline) {
+            SleepUntil(deadline);
+        }
+        deadline = (now > deadline + kPeriodNs ? now : deadline) + kPeriodNs;
+        if (band_only && !first) {
+            XShmPutImage(display, window, gc, image, band_x0, band_y0, area_x + band_x0,
+                         area_y + band_y0, band_x1 - band_x0, band_y1 - band_y0, False);
+        } else {
+            XShmPutImage(display, window, gc, image, 0, 0, area_x, area_y, area_w, area_h, False);
+        }
+        XSync(display, False);
+        first = false;
+    }
+}
