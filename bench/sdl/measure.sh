@@ -1,84 +1,242 @@
 #!/usr/bin/env bash
-# Frames per second shown and CPU use of bandroll under a virtual X server, active at 640x480
-# and 1920x1080 on SDL's software renderer (bandroll's choice where OpenGL is drawn by the CPU,
-# as under Xvfb) and on OpenGL, beside present_floor (the bare upload-and-present loop at the
-# same rate, on the same renderer) in the same run; and its CPU while inactive.
+# The running program's figures beside their floors, all in the same run: bandroll against
+# xshm_floor (the minimal Xlib + MIT-SHM program, whole image and band only) and present_floor
+# (the bare SDL loop) under Xvfb at 640x480, 1280x960 and 1920x1080, then on a nested weston.
+# Rounds are interleaved (each round runs every program once) and medians reported.
 #
-#   bench/sdl/measure.sh [BUILD_DIR]     (default build-bench, configured Release if missing)
+#   bench/sdl/measure.sh [BUILD_DIR [ROUNDS]]   (default build-bench, configured Release if
+#                                              missing; 5 rounds)
 #
-# The frames shown are counted from the band's roll, which advances one row per frame: the
-# offsets of screenshots about a second apart add up to the frames between the first and last.
+# CPU is read from /proc/PID/task/*/schedstat (nanoseconds on a CPU) of the program and of the
+# display server; frames are counted from the band's roll, which every program advances one
+# row per frame, in screenshots taken just outside the CPU window. First frames are timed by
+# polling one screen pixel; peak memory is VmHWM. Prints a table per screen and one line per
+# goal; exits 77 when Xvfb or the screenshot tools are missing.
 set -u
 cd "$(dirname "$0")/../.." || exit 1
 build=${1:-build-bench}
-seconds=5
+rounds=${2:-5}
+warm_s=1
+window_s=2
+pacing_s=10
+band_period=247
 
+for tool in Xvfb xwd /usr/bin/convert strace; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is missing (scripts/deps.sh lists it)"
+        exit 77
+    fi
+done
 if [ ! -d "$build" ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 fi
-cmake --build "$build" -j2 --target bandroll present_floor e2e_frames >/dev/null || exit 1
+cmake --build "$build" -j6 --target bandroll present_floor xshm_floor first_frame e2e_frames \
+    effect_bench >/dev/null || exit 1
 bandroll=$(realpath "$build/bandroll")
 floor=$(realpath "$build/bench/sdl/present_floor")
+xshm=$(realpath "$build/bench/sdl/xshm_floor")
+first_frame=$(realpath "$build/bench/sdl/first_frame")
 frames=$(realpath "$build/tests/e2e/e2e_frames")
+effect_bench=$(realpath "$build/bench/effect/effect_bench")
 
 # shellcheck source=tests/e2e/session.sh
 . tests/e2e/session.sh
-ticks_per_second=$(getconf CLK_TCK)
-band_period=247
+have_weston=0
+if [ -f tests/e2e/weston.sh ]; then
+    # shellcheck source=tests/e2e/weston.sh
+    . tests/e2e/weston.sh
+    [ -z "$(weston_missing)" ] && command -v weston-screenshooter >/dev/null && have_weston=1
+fi
+mkdir -p "$work/pic"
+"$frames" picture "$work/pic/image.raw" || exit 1
 
-calc() {  # calc EXPRESSION: floating-point arithmetic
-    awk "BEGIN {print $1}"
+calc() { awk "BEGIN {print $1}"; }
+median() { sort -g | awk '{v[NR] = $1} END {print NR ? v[int((NR + 1) / 2)] : "nan"}'; }
+now_s() { date +%s.%N; }
+
+cpu_ns() {  # cpu_ns PID...: nanoseconds on a CPU of every thread of the processes so far
+    local pid sum=0 ns
+    for pid in "$@"; do
+        for ns in $(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{print $1}'); do
+            sum=$((sum + ns))
+        done
+    done
+    echo "$sum"
 }
 
+hwm_kb() { awk '/^VmHWM/ {print $2}' "/proc/$1/status" 2>/dev/null; }
+
+# The band's roll on the screen now. Under weston, the X server it draws its one output on
+# shows the same pixels (weston-screenshooter gave black frames with the pixman renderer).
 offset_now() {
-    shot "$work/shot.rgb"
-    "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/image.raw" band |
+    if [ "$server_kind" = wayland ]; then
+        DISPLAY=$weston_x shot "$work/shot.rgb"
+    else
+        shot "$work/shot.rgb"
+    fi
+    "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/pic/image.raw" band |
         sed -n 's/^offset //p'
 }
 
-"$frames" picture "$work/image.raw" || exit 1
-printf '%-10s %-9s %14s %14s %14s %14s %8s\n' screen renderer "bandroll fps" "bandroll cpu" \
-    "floor fps" "floor cpu" "cpu x"
-for size in 640x480 1920x1080; do
+# launch NAME: starts that program in the picture's directory; sets pid (the program's own).
+launch() {
+    local command
+    case $1 in
+        bandroll) command=("$bandroll") ;;
+        bandroll-*) command=(env SDL_RENDER_DRIVER="${1#bandroll-}" "$bandroll") ;;
+        xshm) command=("$xshm") ;;
+        xshm-band) command=("$xshm" --band) ;;
+        floor) command=("$floor") ;;
+        floor-*) command=(env SDL_RENDER_DRIVER="${1#floor-}" "$floor") ;;
+    esac
+    (cd "$work/pic" && exec "${command[@]}") >"$work/out" 2>&1 &
+    pid=$!
+    groups+=("$pid")
+}
+
+# round NAME: one run; appends "fps client_ms server_ms hwm_kb" per frame to $work/NAME.
+round() {
+    local name=$1 o1 o2 ta tb c1 c2 s1 s2 t1 t2 hwm
+    launch "$name"
+    sleep "$warm_s"
+    ta=$(now_s)
+    o1=$(offset_now)
+    t1=$(now_s)
+    c1=$(cpu_ns "$pid")
+    # shellcheck disable=SC2086  # one or more server processes
+    s1=$(cpu_ns $server)
+    sleep "$window_s"
+    c2=$(cpu_ns "$pid")
+    # shellcheck disable=SC2086
+    s2=$(cpu_ns $server)
+    t2=$(now_s)
+    tb=$(now_s)
+    o2=$(offset_now)
+    hwm=$(hwm_kb "$pid")
+    kill -- "-$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    if [ -z "$o1" ] || [ -z "$o2" ]; then
+        echo "  ($name: the band could not be read from the screen)" >&2
+        return
+    fi
+    # Whole roll cycles cannot be told apart: the window stays well under 247 frames.
+    local shown=$(((o2 - o1 + band_period) % band_period))
+    local fps
+    fps=$(calc "$shown / ($tb - $ta)")
+    calc "$fps, 1e-6 * ($c2 - $c1) / ($fps * ($t2 - $t1)), 1e-6 * ($s2 - $s1) / ($fps * ($t2 - $t1)), $hwm" |
+        tr -d , >>"$work/$name"
+}
+
+# column NAME N: the median of field N of NAME's rounds.
+column() { awk -v n="$2" '{print $n}' "$work/$1" | median; }
+
+table() {  # table NAME...: one line per program
+    local name
+    printf '  %-20s %7s %12s %12s %12s %9s %8s\n' program fps "client ms" "server ms" \
+        "total ms" "client %" "VmHWM MB"
+    for name in "$@"; do
+        [ -s "$work/$name" ] || continue
+        local fps client server
+        fps=$(column "$name" 1)
+        client=$(column "$name" 2)
+        server=$(column "$name" 3)
+        printf '  %-20s %7.1f %12.3f %12.3f %12.3f %8.1f%% %8.1f\n' "$name" "$fps" "$client" \
+            "$server" "$(calc "$client + $server")" "$(calc "$client * $fps / 10")" \
+            "$(calc "$(column "$name" 4) / 1024")"
+    done
+}
+
+total() { calc "$(column "$1" 2) + $(column "$1" 3)"; }
+
+declare -A goals
+
+# ---- X11: CPU per frame, peak memory ----------------------------------------------------------
+server_kind=x11
+x11_programs=(bandroll xshm xshm-band floor-software)
+for size in 640x480 1280x960 1920x1080; do
     start_x "$size"
-    for renderer in software opengl; do
-        driver="SDL_RENDER_DRIVER=$renderer"
-
-        (cd "$work" && exec env "$driver" "$bandroll") >/dev/null 2>&1 &
-        pid=$!
-        groups+=("$pid")
-        sleep 1.5
-        shown=0
-        last=$(offset_now)
-        t0=$(date +%s.%N)
-        c0=$(cpu_ticks "$pid")
-        for _ in $(seq "$seconds"); do
-            sleep 1
-            now=$(offset_now)
-            shown=$((shown + (now - last + band_period) % band_period))
-            last=$now
+    server=$xvfb
+    rm -f "$work"/bandroll "$work"/xshm* "$work"/floor*
+    for _ in $(seq "$rounds"); do
+        for name in "${x11_programs[@]}"; do
+            round "$name"
         done
-        t1=$(date +%s.%N)
-        c1=$(cpu_ticks "$pid")
-        active_fps=$(calc "$shown / ($t1 - $t0)")
-        active_cpu=$(calc "100 * ($c1 - $c0) / $ticks_per_second / ($t1 - $t0)")
-
-        # Inactive: another client has the focus.
-        focus_elsewhere 40x40+0+0
-        sleep 0.5
-        c0=$(cpu_ticks "$pid")
-        sleep 3
-        c1=$(cpu_ticks "$pid")
-        inactive_ticks=$((c1 - c0))
-        end_elsewhere
+    done
+    echo "== Xvfb $size: per frame, medians of $rounds interleaved rounds =="
+    table "${x11_programs[@]}"
+    if [ "$size" != 1280x960 ]; then
+        goals[2-$size]=$(printf 'goal 2, %s: bandroll %.3f ms/frame (client + X server) against xshm_floor %.3f: %.2fx, against xshm_floor --band %.3f: %.2fx (goal 1.10x at most)' \
+            "$size" "$(total bandroll)" "$(total xshm)" "$(calc "$(total bandroll) / $(total xshm)")" \
+            "$(total xshm-band)" "$(calc "$(total bandroll) / $(total xshm-band)")")
+    fi
+    if [ "$size" = 640x480 ]; then
+        goals[3]=$(printf 'goal 3, 640x480: bandroll VmHWM %.1f MB, xshm_floor %.1f MB, present_floor %.1f MB (goal 25 MB at most)' \
+            "$(calc "$(column bandroll 4) / 1024")" "$(calc "$(column xshm 4) / 1024")" \
+            "$(calc "$(column floor-software 4) / 1024")")
+        # First frames: the picture's pixel (20, 20), outside the band, where it lands.
+        rm -f "$work"/first-*
+        for _ in $(seq "$rounds"); do
+            for name in bandroll xshm; do
+                case $name in
+                    bandroll) command=("$bandroll") ;;
+                    xshm) command=("$xshm") ;;
+                esac
+                (cd "$work/pic" && "$first_frame" 20 20 141440 "${command[@]}") 2>/dev/null |
+                    sed -n 's/^first_frame_ms //p' >>"$work/first-$name"
+            done
+        done
+        ff_b=$(median <"$work/first-bandroll")
+        ff_x=$(median <"$work/first-xshm")
+        goals[4]=$(printf 'goal 4, 640x480: first frame bandroll %.1f ms, xshm_floor %.1f ms: %+.1f ms (goal +40 ms at most; medians of %d)' \
+            "$ff_b" "$ff_x" "$(calc "$ff_b - $ff_x")" "$rounds")
+        # Pacing: when each flip's sleep ends, just before the frame is sent.
+        launch bandroll
+        sleep "$warm_s"
+        timeout "$pacing_s" strace -f -qq --seccomp-bpf -e trace=clock_nanosleep -e signal=none \
+            -ttt -T -o "$work/pacing" -p "$pid" 2>/dev/null
         kill -- "-$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
-
-        read -r _ floor_fps _ floor_cpu _ <<<"$(env "$driver" "$floor" "$seconds")"
-        floor_cpu=${floor_cpu%\%}
-        printf '%-10s %-9s %14.1f %13.1f%% %14.1f %13.1f%% %8.2f   inactive: %d ticks in 3 s\n' \
-            "$size" "$renderer" "$active_fps" "$active_cpu" "$floor_fps" "$floor_cpu" \
-            "$(calc "$active_cpu / $floor_cpu")" "$inactive_ticks"
-    done
+        # strace stamps a call's entry; its end is the entry plus the time it took (<...>).
+        goals[5]=$(grep TIMER_ABSTIME "$work/pacing" | grep -v unfinished |
+            awk '{d = $NF; gsub(/[<>]/, "", d); printf "%.6f\n", $2 + d}' |
+            awk 'NR > 1 {print 1000 * ($1 - last)} {last = $1}' | sort -g |
+            awk '{v[NR] = $1} END {
+                p99 = v[int(0.99 * NR + 0.999)]
+                printf "goal 5, 640x480: %d flip intervals in %d s: median %.2f ms, 99th percentile %.2f ms, max %.2f ms; 99th - period %.2f ms (goal 1 ms at most)", NR, '"$pacing_s"', v[int((NR + 1) / 2)], p99, v[NR], p99 - 1000 / 60
+            }')
+    fi
     stop_x
+done
+
+# ---- Wayland: the nested weston, its CPU counted as the server's -----------------------------
+if [ "$have_weston" = 1 ]; then
+    server_kind=wayland
+    wl_programs=(bandroll bandroll-opengles2 bandroll-opengl bandroll-software floor)
+    for size in 640x480 1280x960; do
+        start_weston --width="${size%x*}" --height="${size#*x}" || continue
+        server="$weston $xvfb"  # the compositor and the X server it draws its output on
+        rm -f "$work"/bandroll* "$work"/floor*
+        for _ in $(seq "$rounds"); do
+            for name in "${wl_programs[@]}"; do
+                round "$name"
+            done
+        done
+        echo "== weston $size (pixman, nested on Xvfb): per frame, medians of $rounds interleaved rounds =="
+        table "${wl_programs[@]}"
+        (cd "$work/pic" && timeout 5 "$floor" | head -1 | sed 's/^/  present_floor chose: /')
+        goals[6-$size]=$(printf 'goal 6, weston %s: bandroll %.3f ms/frame (client + compositor) against the bare SDL loop %.3f: %.2fx (issue goal 1.2x at most)' \
+            "$size" "$(total bandroll)" "$(total floor)" "$(calc "$(total bandroll) / $(total floor)")")
+        stop_weston
+    done
+else
+    goals[6]="goal 6: skipped, weston or weston-screenshooter is missing"
+fi
+
+# ---- The effect alone, in a hot loop ---------------------------------------------------------
+goals[1]=$(cd "$work" && "$effect_bench" --benchmark_filter='BM_Update' \
+    --benchmark_repetitions=5 2>/dev/null | awk '/^  BM_Update / {printf "goal 1: FFX_Update %s %s against one frame memcpy %s %s: %s (goal 1.10x at most)", $2, $3, $5, $6, $8}')
+
+echo "== goals =="
+for key in 1 2-640x480 2-1920x1080 3 4 5 6 6-640x480 6-1280x960; do
+    [ -n "${goals[$key]:-}" ] && echo "${goals[$key]}"
 done

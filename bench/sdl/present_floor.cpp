@@ -1,18 +1,17 @@
-// The floor for presenting, measured beside bandroll by measure.sh: a bare SDL loop that only
-// uploads one 640x480 streaming texture and presents it, scaled to a desktop-full-screen window,
-// once per refresh period.
+// The bare SDL loop measure.sh runs beside bandroll: one 640x480 streaming texture, filled each
+// frame with the same picture and roll as bandroll's in one pass, presented scaled to a
+// desktop-full-screen window on SDL's own renderer choice (or SDL_RENDER_DRIVER's), with vsync
+// where the renderer has it and a 60 Hz deadline otherwise.
 //
-//   present_floor SECONDS
+//   present_floor     (in a directory holding image.raw; runs until SIGINT or SIGTERM)
 //
-// Prints "fps F cpu C% renderer NAME vsync V" for SECONDS after a second of warm-up.
+// Prints "renderer NAME vsync V" once it presents.
 #include <SDL.h>
-
-#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -20,38 +19,72 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr double kWarmUpSeconds = 1.0;
+constexpr int kBandLeft = 40;
+constexpr int kBandTop = 168;
+constexpr int kBandRight = 600;
+constexpr int kBandBottom = 415;
+constexpr int kBandHeight = kBandBottom - kBandTop;
 
-double Now() {
+std::int64_t NowNs() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
-double CpuSeconds() {
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void SleepUntil(double deadline) {
-    timespec wake{
-        static_cast<time_t>(deadline),
-        static_cast<long>((deadline - static_cast<double>(static_cast<time_t>(deadline))) * 1e9)};
+void SleepUntil(std::int64_t deadline) {
+    timespec wake{static_cast<time_t>(deadline / 1'000'000'000),
+                  static_cast<long>(deadline % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
+}
+
+bool LoadPicture(std::vector<std::uint32_t>* picture) {
+    std::FILE* file = std::fopen("image.raw", "rb");
+    if (file == nullptr) {
+        std::perror("image.raw");
+        return false;
+    }
+    std::vector<unsigned char> bytes(std::size_t{kWidth} * kHeight * 3, 0xFF);
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    picture->resize(std::size_t{kWidth} * kHeight);
+    for (std::size_t i = 0; i < picture->size(); ++i) {
+        (*picture)[i] = std::uint32_t{bytes[3 * i]} << 16 | std::uint32_t{bytes[3 * i + 1]} << 8 |
+                        bytes[3 * i + 2];
+    }
+    return got > 0;
+}
+
+// The picture with its band rolled by offset rows, into rows pitch bytes apart.
+void DrawFrame(const std::vector<std::uint32_t>& picture, int offset, void* pixels, int pitch) {
+    for (int y = 0; y < kHeight; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                     std::ptrdiff_t{y} * pitch);
+        const std::uint32_t* row = picture.data() + std::ptrdiff_t{y} * kWidth;
+        if (y < kBandTop || y >= kBandBottom) {
+            std::memcpy(out, row, kWidth * 4);
+            continue;
+        }
+        const int from = kBandTop + (y - kBandTop + offset) % kBandHeight;
+        std::memcpy(out, row, kBandLeft * 4);
+        std::memcpy(out + kBandLeft, picture.data() + std::ptrdiff_t{from} * kWidth + kBandLeft,
+                    (kBandRight - kBandLeft) * 4);
+        std::memcpy(out + kBandRight, row + kBandRight, (kWidth - kBandRight) * 4);
     }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+int main() {
+    std::vector<std::uint32_t> picture;
+    if (!LoadPicture(&picture)) {
+        return 1;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
-    // Shows the software renderer's frames as bandroll does on X11: without an OpenGL texture.
+    // The software renderer's frames go to X11 as shared-memory images, not through OpenGL.
     if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
@@ -74,7 +107,7 @@ int main(int argc, char** argv) {
     }
     SDL_RendererInfo info;
     SDL_GetRendererInfo(renderer, &info);
-    bool vsync =
+    const bool vsync =
         (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
     if (!vsync) {
         SDL_RenderSetVSync(renderer, 0);
@@ -84,43 +117,36 @@ int main(int argc, char** argv) {
                                              SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    std::vector<std::uint32_t> frame(kWidth * kHeight, 0x00336699);
+    std::printf("renderer %s vsync %d\n", info.name, vsync ? 1 : 0);
+    std::fflush(stdout);
 
-    double period = 1.0 / (mode.refresh_rate > 0 ? mode.refresh_rate : 60);
-    double deadline = Now();
-    double start = 0;
-    double cpu_start = 0;
-    long frames = 0;
-    double began = Now();
+    const std::int64_t period = 1'000'000'000LL / (mode.refresh_rate > 0 ? mode.refresh_rate : 60);
+    std::int64_t deadline = NowNs();
+    int counter = 8;
     for (;;) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) {
+                SDL_Quit();
+                return 0;
+            }
         }
-        double now = Now();
-        if (start == 0 && now - began >= kWarmUpSeconds) {
-            start = now;
-            cpu_start = CpuSeconds();
-            frames = 0;
+        ++counter;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+            DrawFrame(picture, counter % kBandHeight, pixels, pitch);
+            SDL_UnlockTexture(texture);
         }
-        if (start != 0 && now - start >= seconds) {
-            break;
-        }
-        frame[static_cast<std::size_t>(frames) % frame.size()] ^= 0x00FFFFFF;
-        SDL_UpdateTexture(texture, nullptr, frame.data(), kWidth * 4);
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         if (!vsync) {
+            const std::int64_t now = NowNs();
             if (now < deadline) {
                 SleepUntil(deadline);
             }
             deadline = (now > deadline + period ? now : deadline) + period;
         }
         SDL_RenderPresent(renderer);
-        ++frames;
     }
-    double elapsed = Now() - start;
-    std::printf("fps %.1f cpu %.1f%% renderer %s vsync %d\n", static_cast<double>(frames) / elapsed,
-                100.0 * (CpuSeconds() - cpu_start) / elapsed, info.name, vsync ? 1 : 0);
-    SDL_Quit();
-    return 0;
 }
