@@ -89,7 +89,7 @@ launch() {
         floor) command=("$floor") ;;
         floor-*) command=(env SDL_RENDER_DRIVER="${1#floor-}" "$floor") ;;
     esac
-    (cd "$work/pic" && exec "${command[@]}") >"$work/out" 2>&1 &
+    (cd "$work/pic" && exec "${wrap[@]}" "${command[@]}") >"$work/out" 2>&1 &
     pid=$!
     groups+=("$pid")
 }
@@ -148,7 +148,30 @@ table() {  # table NAME...: one line per program
 
 total() { calc "$(column "$1" 2) + $(column "$1" 3)"; }
 
+# pacing NAME: the flip intervals over $pacing_s s, from when each pacer sleep ends (just
+# before the frame is sent): strace stamps a call's entry, its end adds the time it took.
+# Traced from its start, so that only the pacer's calls stop it (seccomp); the warm-up is
+# left out.
+pacing() {
+    wrap=(strace -qq --seccomp-bpf -e trace=clock_nanosleep -e signal=none -ttt -T
+          -o "$work/pacing")
+    launch "$1"
+    wrap=()
+    sleep "$((warm_s + pacing_s))"
+    kill -- "-$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    grep TIMER_ABSTIME "$work/pacing" | grep -v unfinished |
+        awk '{d = $NF; gsub(/[<>]/, "", d); printf "%.6f\n", $1 + d}' |
+        awk -v warm="$warm_s" 'NR == 1 {start = $1} $1 - start >= warm' |
+        awk 'NR > 1 {print 1000 * ($1 - last)} {last = $1}' | sort -g |
+        awk '{v[NR] = $1} END {
+            p99 = v[int(0.99 * NR + 0.999)]
+            printf "%d, median %.2f ms, 99th percentile %.2f ms (period %+.2f), max %.2f ms", NR, v[int((NR + 1) / 2)], p99, p99 - 1000 / 60, v[NR]
+        }'
+}
+
 declare -A goals
+wrap=()
 
 # ---- X11: CPU per frame, peak memory ----------------------------------------------------------
 server_kind=x11
@@ -189,21 +212,10 @@ for size in 640x480 1280x960 1920x1080; do
         ff_x=$(median <"$work/first-xshm")
         goals[4]=$(printf 'goal 4, 640x480: first frame bandroll %.1f ms, xshm_floor %.1f ms: %+.1f ms (goal +40 ms at most; medians of %d)' \
             "$ff_b" "$ff_x" "$(calc "$ff_b - $ff_x")" "$rounds")
-        # Pacing: when each flip's sleep ends, just before the frame is sent.
-        launch bandroll
-        sleep "$warm_s"
-        timeout "$pacing_s" strace -f -qq --seccomp-bpf -e trace=clock_nanosleep -e signal=none \
-            -ttt -T -o "$work/pacing" -p "$pid" 2>/dev/null
-        kill -- "-$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-        # strace stamps a call's entry; its end is the entry plus the time it took (<...>).
-        goals[5]=$(grep TIMER_ABSTIME "$work/pacing" | grep -v unfinished |
-            awk '{d = $NF; gsub(/[<>]/, "", d); printf "%.6f\n", $2 + d}' |
-            awk 'NR > 1 {print 1000 * ($1 - last)} {last = $1}' | sort -g |
-            awk '{v[NR] = $1} END {
-                p99 = v[int(0.99 * NR + 0.999)]
-                printf "goal 5, 640x480: %d flip intervals in %d s: median %.2f ms, 99th percentile %.2f ms, max %.2f ms; 99th - period %.2f ms (goal 1 ms at most)", NR, '"$pacing_s"', v[int((NR + 1) / 2)], p99, v[NR], p99 - 1000 / 60
-            }')
+        # Not in a command substitution: a subshell would run the session's clean-up.
+        pacing bandroll >"$work/pacing-bandroll"
+        pacing xshm >"$work/pacing-xshm"
+        goals[5]="goal 5, 640x480, flip intervals over $pacing_s s: $(cat "$work/pacing-bandroll") (goal: 99th percentile within 1 ms of the period); xshm_floor's: $(cat "$work/pacing-xshm")"
     fi
     stop_x
 done

@@ -76,6 +76,11 @@ std::unique_ptr<std::uint32_t[]> shown;
 std::unique_ptr<int[]> column_of;
 int column_count = 0;
 bool surface_fresh = false;
+// Whether the copy holds the frame shown; at 1:1 the surface's area is that frame instead.
+bool shown_current = false;
+// The frame being presented, while a present runs.
+const std::uint8_t* present_pixels = nullptr;
+LONG present_pitch = 0;
 SDL_Rect sent[MAX_SENT_RECTS];
 int sent_count = 0;
 
@@ -383,6 +388,12 @@ std::uint32_t* SurfaceRow(int y) {
                                             std::ptrdiff_t{y} * surface->pitch);
 }
 
+// At 1:1 the surface's area itself is the frame shown last: rows are compared with it and
+// copied straight into it, with no copy of their own to keep.
+bool OneToOne() {
+    return area.w == frame_width && area.h == frame_height;
+}
+
 // Scales frame columns [x0, x1) of shown rows [y0, y1) into the area, nearest-neighbour; a
 // destination row that shows the same frame row as the one above it is a copy of it.
 SDL_Rect ScaleRows(int x0, int x1, int y0, int y1) {
@@ -426,10 +437,11 @@ void MarkChanged(const SDL_Rect& rect) {
     SDL_UnionRect(&last, &rect, &last);
 }
 
-// Copies the frame's rows that differ from the shown ones into the copy, and scales each run
-// of them into the surface; with a fresh surface every row counts as changed. Returns the
-// bounds of what changed in the frame's columns per run through MarkChanged.
+// Copies the frame's rows that differ from the ones shown, and scales each run of them into
+// the surface (at 1:1 they are compared with the surface and copied into it), marking what
+// changed; with a fresh surface every row counts as changed.
 void TakeChangedRows(const std::uint8_t* pixels, LONG pitch) {
+    const bool direct = OneToOne();
     int run_start = -1;
     int run_x0 = frame_width;
     int run_x1 = 0;
@@ -439,7 +451,8 @@ void TakeChangedRows(const std::uint8_t* pixels, LONG pitch) {
         if (y < frame_height) {
             const auto* in =
                 reinterpret_cast<const std::uint32_t*>(pixels + std::ptrdiff_t{y} * pitch);
-            std::uint32_t* copy = shown.get() + std::ptrdiff_t{y} * frame_width;
+            std::uint32_t* copy = direct ? SurfaceRow(area.y + y) + area.x
+                                         : shown.get() + std::ptrdiff_t{y} * frame_width;
             if (surface_fresh) {
                 std::memcpy(copy, in, row_bytes);
                 changed = true;
@@ -463,16 +476,19 @@ void TakeChangedRows(const std::uint8_t* pixels, LONG pitch) {
         if (changed && run_start < 0) {
             run_start = y;
         } else if (!changed && run_start >= 0) {
-            MarkChanged(ScaleRows(run_x0, run_x1, run_start, y));
+            MarkChanged(direct ? SDL_Rect{area.x + run_x0, area.y + run_start, run_x1 - run_x0,
+                                          y - run_start}
+                               : ScaleRows(run_x0, run_x1, run_start, y));
             run_start = -1;
             run_x0 = frame_width;
             run_x1 = 0;
         }
     }
+    shown_current = !direct;
 }
 
-// For an overlay that moves or goes: puts back what the last frame (or a bar) shows under a
-// rectangle of the surface, and has it sent.
+// For an overlay that moves or goes, called from DrawOverlay: puts back what the frame being
+// presented (or a bar) shows under a rectangle of the surface, and has it sent.
 [[maybe_unused]] void RestoreUnder(const SDL_Rect& rect) {
     SDL_Rect bounds{0, 0, surface_width, surface_height};
     SDL_Rect clipped;
@@ -482,14 +498,24 @@ void TakeChangedRows(const std::uint8_t* pixels, LONG pitch) {
     SDL_FillRect(surface, &clipped, 0);
     SDL_Rect inside;
     if (SDL_IntersectRect(&clipped, &area, &inside)) {
-        const auto first = [](int dest, int dest_len, int src_len) {
-            return static_cast<int>(std::int64_t{dest} * src_len / dest_len);
-        };
-        const int x0 = first(inside.x - area.x, area.w, frame_width);
-        const int x1 = first(inside.x + inside.w - 1 - area.x, area.w, frame_width) + 1;
-        const int y0 = first(inside.y - area.y, area.h, frame_height);
-        const int y1 = first(inside.y + inside.h - 1 - area.y, area.h, frame_height) + 1;
-        ScaleRows(x0, x1, y0, y1);
+        if (OneToOne()) {
+            for (int y = inside.y; y < inside.y + inside.h; ++y) {
+                const std::uint8_t* in =
+                    present_pixels + std::ptrdiff_t{y - area.y} * present_pitch;
+                std::memcpy(SurfaceRow(y) + inside.x,
+                            in + std::ptrdiff_t{inside.x - area.x} * BYTES_PER_PIXEL,
+                            std::size_t(inside.w) * BYTES_PER_PIXEL);
+            }
+        } else {
+            const auto first = [](int dest, int dest_len, int src_len) {
+                return static_cast<int>(std::int64_t{dest} * src_len / dest_len);
+            };
+            const int x0 = first(inside.x - area.x, area.w, frame_width);
+            const int x1 = first(inside.x + inside.w - 1 - area.x, area.w, frame_width) + 1;
+            const int y0 = first(inside.y - area.y, area.h, frame_height);
+            const int y1 = first(inside.y + inside.h - 1 - area.y, area.h, frame_height) + 1;
+            ScaleRows(x0, x1, y0, y1);
+        }
     }
     MarkChanged(clipped);
 }
@@ -533,7 +559,9 @@ HRESULT PresentToSurface(const void* pixels, LONG pitch) {
             return PresentToRenderer(pixels, pitch);
     }
     sent_count = 0;
-    TakeChangedRows(static_cast<const std::uint8_t*>(pixels), pitch);
+    present_pixels = static_cast<const std::uint8_t*>(pixels);
+    present_pitch = pitch;
+    TakeChangedRows(present_pixels, pitch);
     has_frame = true;
     DrawOverlay(surface, nullptr);
     Pace();
@@ -550,13 +578,16 @@ HRESULT PresentToSurface(const void* pixels, LONG pitch) {
     return result == 0 ? DD_OK : LoseWindowSurface("SDL_UpdateWindowSurfaceRects failed");
 }
 
-// Shows the last frame again from the copy, into a surface found again if need be.
+// Shows the last frame again: the surface still holds it, or a new one is scaled from the
+// copy. A 1:1 frame lived only in the old surface: a new one shows its bars until the next.
 void RedrawSurface() {
     if (FindSurface() != Found::SURFACE) {
         return;
     }
-    surface_fresh = false;
-    ScaleRows(0, frame_width, 0, frame_height);
+    if (surface_fresh && shown_current) {
+        ScaleRows(0, frame_width, 0, frame_height);
+        surface_fresh = false;
+    }
     SDL_UpdateWindowSurface(target);
 }
 

@@ -236,13 +236,26 @@ TEST_F(SdlBackendTest, FlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
         ASSERT_EQ(BACKEND_SdlSentRects(&rects), 1);
         EXPECT_TRUE(rects[0].x == 0 && rects[0].y == 0 && rects[0].w == c.window_width &&
                     rects[0].h == c.window_height);
-        // A mark in a bar (or the corner) stays: the bars are not drawn again per frame.
+        // A mark in a bar stays: the bars are not drawn again per frame.
         SDL_Surface* shown = SDL_GetWindowSurface(Window());
         auto* corner = static_cast<std::uint32_t*>(shown->pixels);
-        *corner = 0x00ABCDEF;
+        const bool bars = c.window_width != kWidth;
+        if (bars) {
+            *corner = 0x00ABCDEF;
+        }
         Paint(Pattern);
         ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
         EXPECT_EQ(BACKEND_SdlSentRects(&rects), 0) << "nothing changed";
+        if (!bars) {
+            // At 1:1 the surface is what is compared with: a pixel drawn over (an overlay's
+            // remains) is put back by the next frame.
+            *corner = 0x00ABCDEF;
+            Paint(Pattern);
+            ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+            ASSERT_EQ(BACKEND_SdlSentRects(&rects), 1);
+            EXPECT_TRUE(rects[0].x == 0 && rects[0].y == 0 && rects[0].w == 1 && rects[0].h == 1);
+            EXPECT_EQ(*corner & 0x00FFFFFF, Pattern(0, 0));
+        }
 
         Paint([](int x, int y) {
             bool first = x >= 5 && x < 8 && y >= 10 && y < 13;
@@ -259,7 +272,7 @@ TEST_F(SdlBackendTest, FlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
             EXPECT_EQ(rects[i].w, c.expected[i].w);
             EXPECT_EQ(rects[i].h, c.expected[i].h);
         }
-        if (c.window_width != kWidth) {
+        if (bars) {
             EXPECT_EQ(*corner, 0x00ABCDEFu) << "bar drawn again";
         }
     }
