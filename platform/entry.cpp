@@ -1,6 +1,7 @@
 // The process entry: hands control to the program's WinMain and returns its exit code.
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/window.h"
 
 // The program carries no resources, so its instance handle only has to be a distinct value.
@@ -20,5 +21,9 @@ int main(int argc, char** argv) {
         }
         command_line += argv[i];
     }
-    return WinMain(&module_instance, nullptr, command_line.data(), SW_SHOWDEFAULT);
+    int exit_code = 0;
+    do {
+        exit_code = WinMain(&module_instance, nullptr, command_line.data(), SW_SHOWDEFAULT);
+    } while (BACKEND_RunAgain(exit_code));
+    return exit_code;
 }
