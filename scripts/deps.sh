@@ -2,6 +2,8 @@
 # BUILD_PACKAGES build the program; TEST_PACKAGES are what its tests need besides.
 # Each area adds its own line to BUILD_PACKAGES or TEST_PACKAGES.
 BUILD_PACKAGES=(cmake g++ make libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)
+# The backend asks a Wayland compositor for a seat itself; boxes on Wayland are zenity's.
+BUILD_PACKAGES+=(libwayland-dev zenity)
 TEST_PACKAGES=()
 # Unit tests and benchmarks.
 TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
