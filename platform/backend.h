@@ -10,6 +10,11 @@
 
 // ---- Supplied by the backend -------------------------------------------------------------
 
+// Called by the process entry once, before WinMain, with main's arguments. True lets the
+// program run; false ends the process at once with *exit_code (the backend has already said
+// why, or printed what was asked for). The program itself never sees the arguments' meaning.
+bool BACKEND_Start(int argc, char** argv, int* exit_code);
+
 // Fault injection: the shared code calls this at the entry of every named platform call
 // ("Lock", "Flip", "CreateWindowExA", ...). True means the call must fail now with *result
 // (an HRESULT for surface calls; the call's plain failure value otherwise). The real backend

@@ -1,6 +1,7 @@
 // The process entry: hands control to the program's WinMain and returns its exit code.
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/window.h"
 
 // The program carries no resources, so its instance handle only has to be a distinct value.
@@ -13,6 +14,10 @@ PlatInstance module_instance{};
 }
 
 int main(int argc, char** argv) {
+    int exit_code = 0;
+    if (!BACKEND_Start(argc, argv, &exit_code)) {
+        return exit_code;
+    }
     std::string command_line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) {

@@ -1,5 +1,5 @@
-// What the SDL2 backend's video half (windows, events, boxes) and display half (renderer,
-// texture, paced presentation) tell each other, and what its tests may look at.
+// What the SDL2 backend's video half (windows, events, boxes) and display half (window surface
+// or renderer, paced presentation) tell each other, and what its tests may look at.
 #pragma once
 
 #include <string>
@@ -80,3 +80,21 @@ void BACKEND_SdlX11Settle();
 // Called by the video half as it pumps: a watched window that someone else destroyed, once
 // each; null when there is none. The window stays the video half's to destroy.
 SDL_Window* BACKEND_SdlX11TakeGone();
+
+// Where a frame of width x height goes in an output of out_width x out_height real pixels:
+// the largest centred area that keeps the frame's shape; empty when either size is. The one
+// place the destination is decided, for both present paths.
+SDL_Rect BACKEND_SdlFrameArea(int out_width, int out_height, int width, int height);
+
+// Whether frames go into SDL's window surface (true) or through a renderer. For tests.
+bool BACKEND_SdlUsesWindowSurface();
+
+// The rectangles of the window surface the last present sent, in surface pixels; *rects
+// points into the display half's own storage until the next present. 0 in the renderer path.
+// For tests.
+int BACKEND_SdlSentRects(const SDL_Rect** rects);
+
+// Called by the display half before it makes any renderer for a window: true when the window
+// is on an X server whose OpenGL could only be drawn by the CPU (no direct rendering, as on a
+// virtual X server). False on any other driver.
+bool BACKEND_SdlX11DrawsGlInSoftware(SDL_Window* window);
