@@ -10,6 +10,11 @@
 
 // ---- Supplied by the backend -------------------------------------------------------------
 
+// Called by the process entry once, before WinMain, with main's arguments. True lets the
+// program run; false ends the process at once with *exit_code (the backend has already said
+// why, or printed what was asked for). The program itself never sees the arguments' meaning.
+bool BACKEND_Start(int argc, char** argv, int* exit_code);
+
 // Called by the process entry each time WinMain has returned exit_code. True runs WinMain
 // again on a fresh layer (the backend has reset the shared state first): the web page
 // restarts the program when the user asks. A desktop backend answers false, and the process

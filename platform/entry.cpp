@@ -14,6 +14,10 @@ PlatInstance module_instance{};
 }
 
 int main(int argc, char** argv) {
+    int exit_code = 0;
+    if (!BACKEND_Start(argc, argv, &exit_code)) {
+        return exit_code;
+    }
     std::string command_line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) {
@@ -21,7 +25,6 @@ int main(int argc, char** argv) {
         }
         command_line += argv[i];
     }
-    int exit_code = 0;
     do {
         exit_code = WinMain(&module_instance, nullptr, command_line.data(), SW_SHOWDEFAULT);
     } while (BACKEND_RunAgain(exit_code));

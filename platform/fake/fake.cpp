@@ -166,6 +166,11 @@ void keep_frame(const BYTE* pixels, LONG pitch, DWORD width, DWORD height) {
 
 // ---- Hooks -------------------------------------------------------------------------------
 
+// The scripted backend has no options: whatever a test's command line holds is the program's.
+bool BACKEND_Start(int, char**, int*) {
+    return true;
+}
+
 bool BACKEND_Fails(const char* call, HRESULT* result) {
     if (data.bypass) {
         data.bypass = false;

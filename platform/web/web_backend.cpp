@@ -134,6 +134,11 @@ bool DeliverQueued() {
 
 // ---- Hooks -------------------------------------------------------------------------------
 
+// A page has no command line worth reading: whatever comes runs the program.
+bool BACKEND_Start(int, char**, int*) {
+    return true;
+}
+
 bool BACKEND_Fails(const char*, HRESULT*) {
     return false;
 }
