@@ -82,11 +82,34 @@ int FFX_Init(std::uint8_t* framebuffer) {
     return 1;
 }
 
+// One pass over the frame, as FFX_ScrollRect's rule gives after a restore: a band row r takes
+// its middle from picture row (r + offset) mod h and its edges from its own row, so each byte
+// is written once, nothing is allocated and restore and roll cost about one frame copy.
 void FFX_Update(std::uint8_t* framebuffer, float /*seconds*/) {
-    std::memcpy(framebuffer, SourceImage, kImageBytes);
     ScrollCounter = FFX_NextScrollCounter(ScrollCounter);
-    FFX_ScrollRect(reinterpret_cast<std::uint32_t*>(framebuffer), FFX_BAND_LEFT, FFX_BAND_TOP,
-                   FFX_BAND_RIGHT, FFX_BAND_BOTTOM, ScrollCounter);
+    const int offset = ScrollCounter % kBandHeight;
+    auto* frame = reinterpret_cast<std::uint32_t*>(framebuffer);
+    constexpr std::size_t kRowBytes = std::size_t{kWidth} * sizeof(std::uint32_t);
+    constexpr std::size_t kLeftBytes = std::size_t{FFX_BAND_LEFT} * sizeof(std::uint32_t);
+    constexpr std::size_t kBandBytes =
+        std::size_t{FFX_BAND_RIGHT - FFX_BAND_LEFT} * sizeof(std::uint32_t);
+    constexpr std::size_t kRightBytes = kRowBytes - kLeftBytes - kBandBytes;
+    std::memcpy(frame, SourceImage, std::size_t{FFX_BAND_TOP} * kRowBytes);
+    for (int r = 0; r < kBandHeight; ++r) {
+        const std::ptrdiff_t row = std::ptrdiff_t{FFX_BAND_TOP + r} * kWidth;
+        int from = r + offset;
+        if (from >= kBandHeight) {
+            from -= kBandHeight;
+        }
+        const std::uint32_t* rolled =
+            SourceImage + std::ptrdiff_t{FFX_BAND_TOP + from} * kWidth + FFX_BAND_LEFT;
+        std::memcpy(frame + row, SourceImage + row, kLeftBytes);
+        std::memcpy(frame + row + FFX_BAND_LEFT, rolled, kBandBytes);
+        std::memcpy(frame + row + FFX_BAND_RIGHT, SourceImage + row + FFX_BAND_RIGHT, kRightBytes);
+    }
+    const std::ptrdiff_t below = std::ptrdiff_t{FFX_BAND_BOTTOM} * kWidth;
+    std::memcpy(frame + below, SourceImage + below,
+                std::size_t{kHeight - FFX_BAND_BOTTOM} * kRowBytes);
 }
 
 void FFX_Shutdown() {

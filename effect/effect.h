@@ -17,8 +17,9 @@ inline constexpr int FFX_BAND_BOTTOM = 415;
 // how many bytes were read.
 int FFX_Init(std::uint8_t* framebuffer);
 
-// Called once per rendered frame while loaded: restores framebuffer from the SourceImage,
-// advances the ScrollCounter and rolls the band by it. seconds is not used.
+// Called once per rendered frame while loaded: advances the ScrollCounter and leaves in
+// framebuffer the SourceImage with its band rolled by it, byte for byte what a restore
+// followed by FFX_ScrollRect gives, in one pass and without allocating. seconds is not used.
 void FFX_Update(std::uint8_t* framebuffer, float seconds);
 
 // Called once after the loop: frees the SourceImage. Safe to call when nothing is loaded.

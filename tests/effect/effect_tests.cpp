@@ -259,15 +259,22 @@ TEST_F(EffectTest, ShowsThePictureAfterInitAndRollsOneRowMorePerFrame) {
     EXPECT_EQ(At(first, 168, 39), At(picture, 168, 39));
     EXPECT_EQ(At(first, 168, 600), At(picture, 168, 600));
 
+    // Every frame of a whole cycle is what a restore then FFX_ScrollRect gives, byte for byte.
     for (int counter = 10; counter <= 247; ++counter) {
         FFX_Update(frame_.data(), 0.0f);
+        std::vector<std::uint32_t> expected = picture;
+        FFX_ScrollRect(expected.data(), FFX_BAND_LEFT, FFX_BAND_TOP, FFX_BAND_RIGHT,
+                       FFX_BAND_BOTTOM, counter);
+        ASSERT_TRUE(SameFrame(Words(frame_), expected)) << "counter " << counter;
     }
     EXPECT_TRUE(SameFrame(Words(frame_), picture)) << "counter 247";
     FFX_Update(frame_.data(), 0.0f);
     EXPECT_TRUE(SameFrame(Words(frame_), BandRolled(picture, 1))) << "counter 248";
 }
 
-TEST_F(EffectTest, SkipsOnlyTheRollWhenItsScratchBufferCannotBeHad) {
+// The frame's update allocates nothing, so running out of memory cannot cost it the roll;
+// FFX_ScrollRect, which needs scratch, skips only its roll then.
+TEST_F(EffectTest, UpdateRollsWithoutMemoryAndScrollRectSkipsOnlyItsRoll) {
     const std::vector<std::uint32_t> picture = Picture();
     WriteImage(RawBytes(picture));
     ASSERT_EQ(FFX_Init(frame_.data()), 1);
@@ -275,8 +282,12 @@ TEST_F(EffectTest, SkipsOnlyTheRollWhenItsScratchBufferCannotBeHad) {
 
     FailNothrowArrayNew = true;
     FFX_Update(frame_.data(), 0.0f);
+    EXPECT_TRUE(SameFrame(Words(frame_), BandRolled(picture, 10))) << "rolled all the same";
+    std::vector<std::uint32_t> unrolled = picture;
+    FFX_ScrollRect(unrolled.data(), FFX_BAND_LEFT, FFX_BAND_TOP, FFX_BAND_RIGHT, FFX_BAND_BOTTOM,
+                   9);
     FailNothrowArrayNew = false;
-    EXPECT_TRUE(SameFrame(Words(frame_), picture)) << "restored, not rolled";
+    EXPECT_TRUE(SameFrame(unrolled, picture)) << "FFX_ScrollRect without scratch";
 
     FFX_Update(frame_.data(), 0.0f);
     EXPECT_TRUE(SameFrame(Words(frame_), BandRolled(picture, 11))) << "the count ran on";
