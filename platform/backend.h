@@ -93,6 +93,36 @@ void PLAT_Activate(HWND hwnd, bool active);
 // The most recently created window that is still alive, or null. Backends aim their events at it.
 HWND PLAT_MainWindow();
 
+// What RegisterClassA was given for the class of that name, its strings pointing at the
+// layer's own copies (valid until the next RegisterClassA or reset). False when no class has
+// that name. For checks and tests.
+struct WNDCLASSA;
+bool PLAT_ClassRecord(LPCSTR name, WNDCLASSA* record);
+
+// A window as CreateWindowExA made it and as it stands now; strings are the layer's, valid
+// until the next reset. Dead windows keep their record.
+struct PLAT_WindowRecord {
+    HWND hwnd;
+    DWORD ex_style;
+    const char* class_name;
+    const char* title;
+    DWORD style;
+    int x;
+    int y;
+    int width;
+    int height;
+    HMENU menu;
+    HINSTANCE instance;
+    void* param;
+    int show_command;  // of the last ShowWindow, -1 before any
+    bool visible;
+    bool focused;
+    bool alive;
+};
+// Fills *record for any window made since the last reset; false for an unknown handle. For
+// checks and tests.
+bool PLAT_WindowRecordOf(HWND hwnd, PLAT_WindowRecord* record);
+
 // Locks (and DCs) outstanding on the flip chain's surfaces, for checks and tests.
 int PLAT_LockBalance();
 

@@ -4,6 +4,8 @@
 BUILD_PACKAGES=(cmake g++ make libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)
 # The icon is drawn into a PNG at build time.
 BUILD_PACKAGES+=(libpng-dev)
+# The backend asks a Wayland compositor for a seat itself; boxes on Wayland are zenity's.
+BUILD_PACKAGES+=(libwayland-dev zenity)
 TEST_PACKAGES=()
 # Unit tests and benchmarks.
 TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
