@@ -110,8 +110,16 @@ const BandrollPage = (() => {
     });
   }
 
-  function draw(pixels, width, height) {
-    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+  // The frame is read where the program left it; the wrapper is made again only when that
+  // memory moved (the module's memory grew) or the frame's size changed.
+  let image = null;
+  function draw(memory, address, width, height) {
+    if (!image || image.data.buffer !== memory || image.data.byteOffset !== address ||
+        image.width !== width || image.height !== height) {
+      image = new ImageData(new Uint8ClampedArray(memory, address, width * height * 4), width,
+                            height);
+    }
+    context.putImageData(image, 0, 0);
     if (state.frames === 0) {
       if (state.firstFrameAt === 0) {
         state.firstFrameAt = performance.now();
