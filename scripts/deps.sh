@@ -3,6 +3,8 @@
 # Each area adds its own line to BUILD_PACKAGES or TEST_PACKAGES.
 BUILD_PACKAGES=(cmake g++ make libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)
 TEST_PACKAGES=()
+# Screenshots (F12) are written as PNG by libpng.
+BUILD_PACKAGES+=(libpng-dev)
 # Unit tests and benchmarks.
 TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
 # The end-to-end test under a virtual X server.
