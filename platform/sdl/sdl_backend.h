@@ -47,3 +47,8 @@ bool BACKEND_SdlRealVsync();
 
 // The pacer's rate in frames per second: the display's refresh rate, 60 when it reports none.
 int BACKEND_SdlRefreshRate();
+
+// The frame the last flip showed, exact as the program drew it (words 0x00RRGGBB, rows pitch
+// bytes apart), for screenshots; it stays valid until the next flip. False when none is
+// shown: none yet, or the surfaces were lost since.
+bool BACKEND_SdlShownFrame(const void** pixels, int* pitch, int* width, int* height);

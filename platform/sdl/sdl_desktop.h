@@ -47,6 +47,7 @@ const DESK_Options& DESK_CurrentOptions();
 
 // The scale mode in force: the option's, then whatever F10 made of it.
 DESK_Scale DESK_ScaleMode();
+void DESK_SetScaleMode(DESK_Scale scale);
 const char* DESK_ScaleName(DESK_Scale scale);
 
 // Where a frame_width x frame_height frame goes in an output of out_width x out_height pixels
@@ -57,6 +58,26 @@ SDL_Rect DESK_FrameRect(int out_width, int out_height, int frame_width, int fram
 // The display a new window goes to: the option's, else the one holding the pointer, else 0.
 // Called by the video half once SDL's video runs.
 int DESK_TargetDisplay();
+
+// Whether the main window is to be full screen: the option's choice, then F11's. The display
+// half makes the window full screen for the program's exclusive mode only while this holds.
+bool DESK_FullScreen();
+
+// Where the video half creates the program's window (width x height as the program asks) and
+// with which flags: borderless over the target display for full screen, else the --window
+// size centred on it, decorated and resizable; always hidden until shown and in the
+// display's real pixels (HiDPI).
+void DESK_WindowPlacement(int width, int height, SDL_Rect* rect, Uint32* flags);
+
+// Whether the start-up line is still to be said: with --verbose, until DESK_SayStart ran.
+// The display half asks this before gathering what the line says.
+bool DESK_StartLineDue();
+
+// Called by the display half once its first frame is shown: with --verbose, writes the one
+// start-up line (video driver, renderer, display and mode, window size in pixels, scale mode
+// and factor, how flips are paced) to standard error; otherwise nothing.
+void DESK_SayStart(const char* renderer, bool vsync, int refresh_hz, int out_width, int out_height,
+                   SDL_Rect frame, int frame_width, int frame_height);
 
 // Called by the video half for every key press before the program may see it. True means the
 // backend handled the key itself (F3, F10, F11, Alt+Enter, F12) and the program must not get it.
@@ -94,6 +115,14 @@ SDL_Rect DESK_GraphRect(SDL_Rect frame);
 // gives their median and 99th percentile, renewed twice a second. Called by the display half
 // after it put the frame in the output and before it shows the output.
 void DESK_GraphDraw(void* pixels, int pitch, SDL_Rect rect, std::int64_t period_ns);
+
+// The renderer path's DESK_GraphDraw: with the graph shown, draws it over a frame at frame
+// (renderer output pixels) through a texture of its own, made on first use. False when the
+// renderer failed. Called by the display half after it copied the frame, before presenting.
+bool DESK_GraphRender(SDL_Renderer* renderer, SDL_Rect frame, std::int64_t period_ns);
+
+// Drops the graph's texture; called by the display half before it destroys its renderer.
+void DESK_GraphForget();
 
 // The recorded intervals summed up, as the text shows them: for tests and --verbose.
 struct DESK_GraphStats {

@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_desktop.h"
 #include "platform/surfaces.h"
 
 namespace {
@@ -32,6 +33,9 @@ int frame_width = 0;
 int frame_height = 0;
 bool lost = false;
 bool has_frame = false;
+// The frame the last flip showed, for screenshots: the layer keeps it as its front buffer.
+const void* shown_pixels = nullptr;
+LONG shown_pitch = 0;
 bool real_vsync = false;
 int refresh_hz = DEFAULT_REFRESH_HZ;
 std::int64_t next_deadline_ns = 0;
@@ -63,10 +67,12 @@ void DropTexture() {
         texture = nullptr;
     }
     has_frame = false;
+    shown_pixels = nullptr;
 }
 
 void DropRenderer() {
     DropTexture();
+    DESK_GraphForget();
     if (renderer != nullptr) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
@@ -147,20 +153,12 @@ bool MakeTexture() {
     return true;
 }
 
-// The largest area of the output that keeps the frame's aspect ratio, centred.
+// Where the scale mode puts the frame in the output.
 SDL_Rect FrameArea() {
     int out_width = 0;
     int out_height = 0;
     SDL_GetRendererOutputSize(renderer, &out_width, &out_height);
-    std::int64_t width = out_width;
-    std::int64_t height = std::int64_t{out_width} * frame_height / frame_width;
-    if (height > out_height) {
-        height = out_height;
-        width = std::int64_t{out_height} * frame_width / frame_height;
-    }
-    return SDL_Rect{static_cast<int>((out_width - width) / 2),
-                    static_cast<int>((out_height - height) / 2), static_cast<int>(width),
-                    static_cast<int>(height)};
+    return DESK_FrameRect(out_width, out_height, frame_width, frame_height, DESK_ScaleMode());
 }
 
 bool DrawFrame() {
@@ -169,6 +167,9 @@ bool DrawFrame() {
         SDL_RenderClear(renderer) != 0 || SDL_RenderCopy(renderer, texture, nullptr, &area) != 0) {
         BACKEND_SdlReportFailure("Drawing the frame failed");
         return false;
+    }
+    if (!DESK_GraphRender(renderer, area, PeriodNs())) {
+        BACKEND_SdlReportFailure("Drawing the timing graph failed");
     }
     return true;
 }
@@ -257,7 +258,8 @@ HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD flags) {
     }
     // Desktop full screen: a real mode switch misbehaves without a window manager and
     // disturbs other monitors; the frame is scaled instead.
-    bool full_screen = (flags & DDSCL_FULLSCREEN) != 0 && (flags & DDSCL_EXCLUSIVE) != 0;
+    bool full_screen =
+        (flags & DDSCL_FULLSCREEN) != 0 && (flags & DDSCL_EXCLUSIVE) != 0 && DESK_FullScreen();
     if (SDL_SetWindowFullscreen(window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         BACKEND_SdlReportFailure("SDL_SetWindowFullscreen failed");
         return DDERR_GENERIC;
@@ -309,6 +311,18 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
         Pace();
         SDL_RenderPresent(renderer);
     }
+    shown_pixels = pixels;
+    shown_pitch = pitch;
+    DESK_GraphFlipped(NowNs());
+    if (DESK_StartLineDue()) {
+        int out_width = 0;
+        int out_height = 0;
+        SDL_GetRendererOutputSize(renderer, &out_width, &out_height);
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer, &info);
+        DESK_SayStart(info.name, real_vsync, refresh_hz, out_width, out_height, FrameArea(),
+                      frame_width, frame_height);
+    }
     return DD_OK;
 }
 
@@ -324,4 +338,15 @@ HRESULT BACKEND_Restore() {
     }
     lost = false;
     return DD_OK;
+}
+
+bool BACKEND_SdlShownFrame(const void** pixels, int* pitch, int* width, int* height) {
+    if (shown_pixels == nullptr || lost) {
+        return false;
+    }
+    *pixels = shown_pixels;
+    *pitch = static_cast<int>(shown_pitch);
+    *width = frame_width;
+    *height = frame_height;
+    return true;
 }

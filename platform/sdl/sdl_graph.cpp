@@ -48,6 +48,10 @@ struct GraphData {
     std::uint32_t panel[PANEL_WIDTH * PANEL_HEIGHT] = {};
 };
 GraphData data;
+// The renderer path's copy of the panel, made for the renderer in use.
+SDL_Texture* texture = nullptr;
+int texture_width = 0;
+int texture_height = 0;
 
 std::uint32_t* PanelRow(int y) {
     return data.panel + y * PANEL_WIDTH;
@@ -210,4 +214,40 @@ DESK_GraphStats DESK_GraphSummary(std::int64_t period_ns) {
     stats.median_ms = median / NS_PER_MS;
     stats.p99_ms = static_cast<double>(sorted[rank - 1]) / NS_PER_MS;
     return stats;
+}
+
+bool DESK_GraphRender(SDL_Renderer* renderer, SDL_Rect frame, std::int64_t period_ns) {
+    SDL_Rect rect = DESK_GraphRect(frame);
+    if (!data.shown || rect.w == 0) {
+        return true;
+    }
+    if (texture != nullptr && (texture_width != rect.w || texture_height != rect.h)) {
+        DESK_GraphForget();
+    }
+    if (texture == nullptr) {
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    rect.w, rect.h);
+        if (texture == nullptr) {
+            return false;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        texture_width = rect.w;
+        texture_height = rect.h;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+        return false;
+    }
+    DESK_GraphDraw(pixels, pitch, SDL_Rect{0, 0, rect.w, rect.h}, period_ns);
+    SDL_UnlockTexture(texture);
+    return SDL_RenderCopy(renderer, texture, nullptr, &rect) == 0;
+}
+
+void DESK_GraphForget() {
+    if (texture != nullptr) {
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
+    }
 }
