@@ -1,6 +1,7 @@
 // The effect: loads the source picture and rolls its band one row further every frame.
 #include "effect/effect.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -15,47 +16,100 @@ constexpr int kHeight = 480;
 constexpr int kPixels = kWidth * kHeight;
 constexpr std::size_t kImageBytes = std::size_t{kPixels} * sizeof(std::uint32_t);
 constexpr int kBandHeight = FFX_BAND_BOTTOM - FFX_BAND_TOP;
+constexpr const char* kPictureName = "image.raw";
+constexpr std::size_t kFileBytes = std::size_t{kPixels} * 3;
 
 std::uint32_t* SourceImage = nullptr;
 int ScrollCounter = 0;
+
+// The start-up box only says that the picture failed; this line says which file and why.
+void FFX_Report(const char* reason) {
+    std::fprintf(stderr, "%s: %s\n", kPictureName, reason);
+}
 
 }  // namespace
 
 int FFX_Init(std::uint8_t* framebuffer) {
     SourceImage = new (std::nothrow) std::uint32_t[kPixels];
     if (SourceImage == nullptr) {
+        FFX_Report(std::strerror(ENOMEM));
         return 0;
     }
-    std::FILE* file = std::fopen("image.raw", "rb");
+    std::FILE* file = std::fopen(kPictureName, "rb");
     if (file == nullptr) {
+        FFX_Report(std::strerror(errno));
         FFX_Shutdown();
         return 0;
     }
+    // Once a read gives EOF (the end or an error) every later one would too, so reading stops
+    // there and the missing bytes count as EOF (-1), all bits set: a pixel missing any byte
+    // becomes 0xFFFFFFFF.
+    std::size_t bytes_read = 0;
+    bool at_end = false;
+    int read_error = 0;
+    auto next_byte = [&]() -> std::uint32_t {
+        if (!at_end) {
+            const int c = std::fgetc(file);
+            if (c != EOF) {
+                ++bytes_read;
+                return static_cast<std::uint32_t>(c);
+            }
+            at_end = true;
+            read_error = std::ferror(file) != 0 ? errno : 0;
+        }
+        return static_cast<std::uint32_t>(EOF);
+    };
     for (int i = 0; i < kPixels; ++i) {
-        // A byte past the end reads as EOF (-1), all bits set, so a pixel missing any byte
-        // becomes 0xFFFFFFFF.
-        const std::uint32_t red = static_cast<std::uint32_t>(std::fgetc(file));
-        const std::uint32_t green = static_cast<std::uint32_t>(std::fgetc(file));
-        const std::uint32_t blue = static_cast<std::uint32_t>(std::fgetc(file));
+        const std::uint32_t red = next_byte();
+        const std::uint32_t green = next_byte();
+        const std::uint32_t blue = next_byte();
         SourceImage[i] = red << 16 | green << 8 | blue;
     }
-    // A short file is a picture; a file that cannot be read (a directory, an I/O error) is not.
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    // A short file is a picture; a file that cannot be read (a directory, an I/O error) is not.
     if (failed) {
+        FFX_Report(std::strerror(read_error != 0 ? read_error : EIO));
         FFX_Shutdown();
         return 0;
+    }
+    if (bytes_read < kFileBytes) {
+        std::fprintf(stderr, "%s: %zu of %zu bytes read, the rest of the picture is white\n",
+                     kPictureName, bytes_read, kFileBytes);
     }
     std::memcpy(framebuffer, SourceImage, kImageBytes);
     ScrollCounter = 8;
     return 1;
 }
 
+// One pass over the frame, as FFX_ScrollRect's rule gives after a restore: a band row r takes
+// its middle from picture row (r + offset) mod h and its edges from its own row, so each byte
+// is written once, nothing is allocated and restore and roll cost about one frame copy.
 void FFX_Update(std::uint8_t* framebuffer, float /*seconds*/) {
-    std::memcpy(framebuffer, SourceImage, kImageBytes);
     ScrollCounter = FFX_NextScrollCounter(ScrollCounter);
-    FFX_ScrollRect(reinterpret_cast<std::uint32_t*>(framebuffer), FFX_BAND_LEFT, FFX_BAND_TOP,
-                   FFX_BAND_RIGHT, FFX_BAND_BOTTOM, ScrollCounter);
+    const int offset = ScrollCounter % kBandHeight;
+    auto* frame = reinterpret_cast<std::uint32_t*>(framebuffer);
+    constexpr std::size_t kRowBytes = std::size_t{kWidth} * sizeof(std::uint32_t);
+    constexpr std::size_t kLeftBytes = std::size_t{FFX_BAND_LEFT} * sizeof(std::uint32_t);
+    constexpr std::size_t kBandBytes =
+        std::size_t{FFX_BAND_RIGHT - FFX_BAND_LEFT} * sizeof(std::uint32_t);
+    constexpr std::size_t kRightBytes = kRowBytes - kLeftBytes - kBandBytes;
+    std::memcpy(frame, SourceImage, std::size_t{FFX_BAND_TOP} * kRowBytes);
+    for (int r = 0; r < kBandHeight; ++r) {
+        const std::ptrdiff_t row = std::ptrdiff_t{FFX_BAND_TOP + r} * kWidth;
+        int from = r + offset;
+        if (from >= kBandHeight) {
+            from -= kBandHeight;
+        }
+        const std::uint32_t* rolled =
+            SourceImage + std::ptrdiff_t{FFX_BAND_TOP + from} * kWidth + FFX_BAND_LEFT;
+        std::memcpy(frame + row, SourceImage + row, kLeftBytes);
+        std::memcpy(frame + row + FFX_BAND_LEFT, rolled, kBandBytes);
+        std::memcpy(frame + row + FFX_BAND_RIGHT, SourceImage + row + FFX_BAND_RIGHT, kRightBytes);
+    }
+    const std::ptrdiff_t below = std::ptrdiff_t{FFX_BAND_BOTTOM} * kWidth;
+    std::memcpy(frame + below, SourceImage + below,
+                std::size_t{kHeight - FFX_BAND_BOTTOM} * kRowBytes);
 }
 
 void FFX_Shutdown() {

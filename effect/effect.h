@@ -12,11 +12,14 @@ inline constexpr int FFX_BAND_BOTTOM = 415;
 // Called once at start-up. Loads "image.raw" from the current directory into the SourceImage
 // (the effect owns it until FFX_Shutdown) and copies it into framebuffer, which must hold at
 // least 1,228,800 bytes and stays the caller's. Returns 1 on success, 0 on failure, with
-// nothing left allocated.
+// nothing left allocated and one line on standard error naming the file and the reason. A file
+// shorter than the picture still loads, its missing pixels white, with a one-line note saying
+// how many bytes were read.
 int FFX_Init(std::uint8_t* framebuffer);
 
-// Called once per rendered frame while loaded: restores framebuffer from the SourceImage,
-// advances the ScrollCounter and rolls the band by it. seconds is not used.
+// Called once per rendered frame while loaded: advances the ScrollCounter and leaves in
+// framebuffer the SourceImage with its band rolled by it, byte for byte what a restore
+// followed by FFX_ScrollRect gives, in one pass and without allocating. seconds is not used.
 void FFX_Update(std::uint8_t* framebuffer, float seconds);
 
 // Called once after the loop: frees the SourceImage. Safe to call when nothing is loaded.

@@ -89,8 +89,10 @@ struct IDirectDrawSurface7 {
     // as busy meanwhile.
     virtual HRESULT GetDC(HDC* hdc) = 0;
     virtual HRESULT ReleaseDC(HDC hdc) = 0;
-    // Called on the primary after DDERR_SURFACELOST: rebuilds the whole chain's backing.
-    // Contents are undefined afterwards.
+    // Called on the primary after DDERR_SURFACELOST: rebuilds the whole chain's backing at the
+    // backend's pitch of the moment. Both surfaces then hold the frame last shown, so a Flip
+    // before the next drawing repeats it; before any frame was shown, the next Flip shows
+    // nothing (DD_OK). DDERR_SURFACEBUSY while a lock or DC is out.
     virtual HRESULT Restore() = 0;
 
   protected:

@@ -2,6 +2,10 @@
 # BUILD_PACKAGES build the program; TEST_PACKAGES are what its tests need besides.
 # Each area adds its own line to BUILD_PACKAGES or TEST_PACKAGES.
 BUILD_PACKAGES=(cmake g++ make libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)
+# The icon is drawn into a PNG at build time.
+BUILD_PACKAGES+=(libpng-dev)
+# The backend asks a Wayland compositor for a seat itself; boxes on Wayland are zenity's.
+BUILD_PACKAGES+=(libwayland-dev zenity)
 TEST_PACKAGES=()
 # Screenshots (F12) are written as PNG by libpng.
 BUILD_PACKAGES+=(libpng-dev)
@@ -9,6 +13,8 @@ BUILD_PACKAGES+=(libpng-dev)
 TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
 # The end-to-end test under a virtual X server.
 TEST_PACKAGES+=(xvfb xauth xdotool x11-apps x11-utils imagemagick procps)
+# The Debian package's test: building it, then checking it as Debian's tools do.
+TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db)
 
 # ensure_packages PKG...: installs what is missing when root; otherwise prints the line to run
 # and fails.

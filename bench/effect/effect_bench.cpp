@@ -51,42 +51,31 @@ void BM_Update(benchmark::State& state) {
         state.SkipWithError("cannot load a picture");
         return;
     }
-    int counter = 8;
-    std::int64_t bytes = 0;
     for (auto _ : state) {
         FFX_Update(frame.data(), 0.0f);
         benchmark::ClobberMemory();
-        counter = FFX_NextScrollCounter(counter);
-        bytes += std::int64_t(kFrameBytes + RollBytes(counter % kBandHeight));
     }
-    state.SetBytesProcessed(bytes);
+    state.SetBytesProcessed(state.iterations() * std::int64_t(kFrameBytes));
     FFX_Shutdown();
 }
 
-// The floors copy as many bytes as the work within no more memory than it touches, so that the
-// cache does not flatter the work: a roll works in place, so its floor copies between the two
-// halves of a buffer of as many bytes.
+// The floor of a frame's update: one copy of the whole frame from the picture.
+void BM_UpdateFloor(benchmark::State& state) {
+    std::vector<std::uint8_t> from(kFrameBytes, 1);
+    std::vector<std::uint8_t> to(kFrameBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kFrameBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(kFrameBytes));
+}
+
+// A roll works in place, so its floor copies between the two halves of a buffer of as many
+// bytes: the cache then does not flatter the work.
 void CopyWithin(std::uint8_t* buffer, std::size_t n) {
     const std::size_t half = n / 2;
     std::memcpy(buffer + half, buffer, half);
     std::memcpy(buffer, buffer + half, n - half);
-}
-
-// The restore from the picture, then the roll's bytes with the offset through the same cycle.
-void BM_UpdateFloor(benchmark::State& state) {
-    std::vector<std::uint8_t> from(kFrameBytes, 1);
-    std::vector<std::uint8_t> to(kFrameBytes);
-    int counter = 8;
-    std::int64_t bytes = 0;
-    for (auto _ : state) {
-        counter = FFX_NextScrollCounter(counter);
-        const std::size_t roll = RollBytes(counter % kBandHeight);
-        std::memcpy(to.data(), from.data(), kFrameBytes);
-        CopyWithin(to.data(), roll);
-        benchmark::ClobberMemory();
-        bytes += std::int64_t(kFrameBytes + roll);
-    }
-    state.SetBytesProcessed(bytes);
 }
 
 void BM_ScrollRect(benchmark::State& state) {
@@ -118,5 +107,5 @@ BENCHMARK(BM_ScrollRectFloor)->Arg(1)->Arg(123)->Arg(246);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return BENCH_RunWithFloors(argc, argv, "goal for BM_Update: 1.25x at most");
+    return BENCH_RunWithFloors(argc, argv, "goal for BM_Update: 1.10x at most");
 }

@@ -41,6 +41,11 @@ struct ChainData {
     bool chain = false;
     bool lost = false;
     LONG pitch = 0;
+    // A Flip has shown a frame since the chain was made: the primary holds what is on screen.
+    bool shown = false;
+    // Restored before anything was shown: the back buffer may be undrawn, so the next Flip
+    // shows nothing.
+    bool hold = false;
 };
 ChainData chain_data;
 
@@ -86,17 +91,52 @@ LONG view_stride() {
     return std::max<LONG>(chain_data.pitch, 0);
 }
 
-// (Re)makes both buffers at the backend's current pitch, filled so unwritten bytes show.
-HRESULT build_chain() {
-    const LONG pitch = BACKEND_SurfacePitch(row_bytes());
+// Bytes a buffer at this pitch takes, 0 when that is more than the layer allows.
+std::uint64_t chain_bytes(LONG pitch) {
     const std::uint64_t per_row = std::max<std::int64_t>(pitch, row_bytes());
     const std::uint64_t bytes = per_row * chain_data.height;
-    if (bytes > kMaxSurfaceBytes) {
+    return bytes > kMaxSurfaceBytes ? 0 : bytes;
+}
+
+// Makes both buffers at the backend's current pitch, filled so unwritten bytes show.
+HRESULT build_chain() {
+    const LONG pitch = BACKEND_SurfacePitch(row_bytes());
+    const std::uint64_t bytes = chain_bytes(pitch);
+    if (bytes == 0) {
         return DDERR_GENERIC;
     }
     chain_data.pitch = pitch;
     for (ChainSurface* s : {&primary_surface, &back_surface}) {
         s->memory.assign(bytes, PLAT_FILL_BYTE);
+    }
+    return DD_OK;
+}
+
+// After a loss: both buffers at the backend's pitch of the moment, each holding the frame on
+// screen (rows moved if the pitch changed), so that a Flip before the program draws again
+// repeats that frame instead of showing an undrawn or an older one. Before any frame was shown
+// there is none to repeat, and the next Flip is held back instead.
+HRESULT rebuild_chain() {
+    const LONG pitch = BACKEND_SurfacePitch(row_bytes());
+    const std::uint64_t bytes = chain_bytes(pitch);
+    if (bytes == 0) {
+        return DDERR_GENERIC;
+    }
+    std::vector<BYTE>& front = primary_surface.memory;
+    if (pitch != chain_data.pitch) {
+        std::vector<BYTE> moved(bytes, PLAT_FILL_BYTE);
+        for (DWORD y = 0; y < chain_data.height; ++y) {
+            std::copy_n(front.data() + std::size_t{y} * view_stride(), row_bytes(),
+                        moved.data() + std::size_t{y} * std::max<LONG>(pitch, 0));
+        }
+        front = std::move(moved);
+        chain_data.pitch = pitch;
+    }
+    if (chain_data.shown) {
+        back_surface.memory = front;
+    } else {
+        back_surface.memory.assign(bytes, PLAT_FILL_BYTE);
+        chain_data.hold = true;
     }
     return DD_OK;
 }
@@ -158,10 +198,15 @@ HRESULT ChainSurface::Flip(IDirectDrawSurface7* target, DWORD flags) {
     if (back_surface.busy()) {
         return DDERR_SURFACEBUSY;
     }
+    if (chain_data.hold) {
+        chain_data.hold = false;
+        return DD_OK;
+    }
     hr = BACKEND_Present(back_surface.memory.data(), view_stride(), chain_data.width,
                          chain_data.height);
     if (hr == DD_OK) {
         memory.swap(back_surface.memory);
+        chain_data.shown = true;
     }
     return hr;
 }
@@ -229,7 +274,7 @@ HRESULT ChainSurface::Restore() {
     }
     hr = BACKEND_Restore();
     if (hr == DD_OK) {
-        hr = build_chain();
+        hr = rebuild_chain();
     }
     if (hr == DD_OK) {
         chain_data.lost = false;

@@ -146,6 +146,7 @@ bool DESK_HandleKey(const SDL_KeyboardEvent& key) {
         ToggleFullScreen();
     } else if (code == SDLK_F10) {
         DESK_SetScaleMode(NEXT_SCALE[static_cast<int>(DESK_ScaleMode())]);
+        BACKEND_SdlLayoutChanged();
         BACKEND_SdlRedraw();
     } else if (code == SDLK_F12) {
         Screenshot();

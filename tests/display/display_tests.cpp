@@ -195,22 +195,41 @@ TEST_F(Display, FlipRetriesWhileStillDrawingAndStopsOnOtherErrors) {
     EXPECT_EQ(FAKE_FrameCount(), 2u);
 }
 
-TEST_F(Display, LostSurfacesAreRestoredAndTheNextFrameDrawsAgain) {
+TEST_F(Display, LossNeverPutsAnUndrawnOrAnOlderFrameOnScreen) {
+    FAKE_KeepFrames(8);
     Init();
-    PLAT_LoseSurfaces();  // found by the present's locks
+    auto draw = [&](std::uint32_t word) {
+        for (std::size_t i = 0; i < kFrameBytes; i += 4) {
+            std::memcpy(picture.data() + i, &word, 4);
+        }
+    };
+    PLAT_LoseSurfaces();  // before anything was shown, found by the present's locks
+    draw(1);
     Frame();
-    EXPECT_EQ(FAKE_CallCount("Restore"), 1u);
-    EXPECT_EQ(FAKE_LockBalance(), 0);
-
+    EXPECT_EQ(FAKE_FrameCount(), 0u);
+    draw(2);
+    Frame();
+    draw(3);
+    Frame();
+    PLAT_LoseSurfaces();  // found by the present's locks: the flip repeats frame 3
+    draw(4);
+    Frame();
+    draw(5);
     DDRAW_Present();
-    PLAT_LoseSurfaces();  // found by the flip
+    PLAT_LoseSurfaces();  // found by the flip: frame 5 is not shown
     DDRAW_Flip();
-    EXPECT_EQ(FAKE_CallCount("Restore"), 2u);
-
-    std::size_t shown = FAKE_FrameCount();
+    draw(6);
     Frame();
-    ASSERT_EQ(FAKE_FrameCount(), shown + 1);
-    EXPECT_EQ(FAKE_Frame(shown), PictureWords());
+
+    EXPECT_EQ(FAKE_CallCount("Restore"), 3u);
+    EXPECT_EQ(FAKE_LockBalance(), 0);
+    std::vector<std::uint32_t> shown;
+    for (std::size_t i = 0; i < FAKE_FrameCount(); ++i) {
+        const std::vector<std::uint32_t> frame = FAKE_Frame(i);
+        ASSERT_EQ(frame, std::vector<std::uint32_t>(frame.size(), frame.at(0))) << "frame " << i;
+        shown.push_back(frame[0]);
+    }
+    EXPECT_EQ(shown, (std::vector<std::uint32_t>{2, 3, 3, 6}));
 }
 
 TEST_F(Display, ToggleTwiceLeavesTheFlagAsItWas) {
@@ -309,8 +328,10 @@ TEST_F(Overlay, FigureStaysUntilTheNextMeasurement) {
 TEST_F(Overlay, TickCountWrapNeitherRemeasuresNorDividesByZero) {
     Start(0xFFFFFFF0u);
     FlipsAt(0xFFFFFFF0u, 3);
+    // The figure from before any measurement: 0.0 in a fresh process.
+    const std::string before = LastText();
     FlipsAt(0x00000010u, 2);  // 32 ms later, past the wrap
-    EXPECT_EQ(LastText(), "0.0 fps");
+    EXPECT_EQ(LastText(), before);
     FlipsAt(0xFFFFFFF0u + 1001u, 1);
     EXPECT_EQ(LastText(), "6.0 fps");
 }

@@ -24,18 +24,6 @@ here=$(dirname "$0")
 . "$here/session.sh"
 # shellcheck source=tests/e2e/weston.sh
 . "$here/weston.sh"
-passed=0
-failed=0
-
-report() {  # report NAME OK [DETAIL]
-    if [ "$2" = 1 ]; then
-        echo "PASS $1${3:+ ($3)}"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $1${3:+: $3}"
-        failed=$((failed + 1))
-    fi
-}
 
 # run_bandroll ARG...: starts it in $work/pic with the arguments; sets pid and, once it shows
 # on the X server, window.

@@ -20,26 +20,19 @@ done
 
 # shellcheck source=tests/e2e/session.sh
 . "$(dirname "$0")/session.sh"
-passed=0
-failed=0
 
-report() {  # report NAME OK [DETAIL]
-    if [ "$2" = 1 ]; then
-        echo "PASS $1${3:+ ($3)}"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $1${3:+: $3}"
-        failed=$((failed + 1))
-    fi
-}
-
-# start_bandroll DIR [ENV=VALUE...]: runs it in DIR; sets pid and, once it shows, window.
-start_bandroll() {
+# launch_bandroll DIR [ENV ARGUMENT...]: starts it in DIR with env's arguments; sets pid.
+launch_bandroll() {
     local dir=$1
     shift
     (cd "$dir" && exec env "$@" "$bandroll") >"$work/out" 2>"$work/err" &
     pid=$!
     groups+=("$pid")
+}
+
+# start_bandroll DIR [ENV ARGUMENT...]: launches it; sets window once it shows.
+start_bandroll() {
+    launch_bandroll "$@"
     window=""
     for _ in $(seq 50); do
         sleep 0.1
@@ -67,6 +60,33 @@ wait_exit() {
 judge() {
     shot "$work/shot.rgb"
     "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/pic/image.raw" "$1"
+}
+
+# wait_exit_ms MS: like wait_exit, in steps of 20 ms; sets took to the milliseconds since t0
+# (set with now_ms just before the cause).
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+wait_exit_ms() {
+    code=none
+    for _ in $(seq $(($1 / 20))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            # The X server a row killed is reported as a job here: not bandroll's output.
+            wait "$pid" 2>/dev/null
+            code=$?
+            break
+        fi
+        sleep 0.02
+    done
+    took=$(($(now_ms) - t0))
+}
+
+# find_box: waits up to 5 s for the start-up box; sets box to xwininfo's account of it.
+find_box() {
+    box=""
+    for _ in $(seq 50); do
+        box=$(xwininfo -name ERROR 2>/dev/null)
+        [ -n "$box" ] && break
+        sleep 0.1
+    done
 }
 
 offset_of() { sed -n 's/^offset //p' <<<"$1"; }
@@ -125,12 +145,7 @@ done
 
 # A missing picture: the box, answered by pointing at it and pressing Return, then exit 1.
 start_bandroll "$work/empty"
-box=""
-for _ in $(seq 50); do
-    box=$(xwininfo -name ERROR 2>/dev/null)
-    [ -n "$box" ] && break
-    sleep 0.1
-done
+find_box
 if [ -n "$box" ]; then
     centre=$(awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
                   /Width:/ {w = $2} /Height:/ {h = $2} END {print int(x + w / 2), int(y + h / 2)}' \
@@ -183,6 +198,75 @@ sleep 1
 kill -TERM "$pid"
 wait_exit 5
 report "SDL_VIDEODRIVER=dummy runs headless" "$([ "$code" = 0 ] && echo 1)" "exit $code"
+
+# ---- display faults and signals at start-up ------------------------------------------------
+# Each row: what happens | how it is set off | exit code | what standard error says (an
+# extended regular expression; "-" for nothing at all). Each must end within a second.
+mkdir -p "$work/pipe"
+mkfifo "$work/pipe/image.raw"
+faults=(
+    "X server killed|kill_server|1|^Display lost: the connection to the X server :[0-9]+ was closed$"
+    "connection killed (xdotool windowkill)|kill_connection|1|^Display lost: "
+    "window destroyed (xdotool windowclose): as closed|close_window|0|-"
+    "DISPLAY names no server|absent_display|1|^No display: cannot open display :77$"
+    "WAYLAND_DISPLAY names no compositor|absent_wayland|1|^No display: cannot connect to Wayland display wayland-77: "
+    "picture is a pipe with no writer, SIGTERM|pipe_signal TERM|1|^ERROR: FFX_Init"
+    "picture is a pipe with no writer, SIGINT|pipe_signal INT|1|^ERROR: FFX_Init"
+    "start-up box waiting, SIGTERM|box_signal TERM|1|^ERROR: FFX_Init \\(not answered: quitting as asked\\)$"
+    "start-up box waiting, SIGINT|box_signal INT|1|^ERROR: FFX_Init \\(not answered"
+)
+kill_server() {
+    start_bandroll "$work/pic"
+    t0=$(now_ms)
+    kill -KILL "$xvfb"
+    wait "$xvfb" 2>/dev/null
+}
+kill_connection() {
+    start_bandroll "$work/pic"
+    t0=$(now_ms)
+    xdotool windowkill "$window"
+}
+close_window() {
+    start_bandroll "$work/pic"
+    t0=$(now_ms)
+    xdotool windowclose "$window"
+}
+absent_display() {
+    t0=$(now_ms)
+    launch_bandroll "$work/pic" -u WAYLAND_DISPLAY DISPLAY=:77
+}
+absent_wayland() {
+    t0=$(now_ms)
+    launch_bandroll "$work/pic" -u DISPLAY WAYLAND_DISPLAY=wayland-77 XDG_RUNTIME_DIR="$work"
+}
+pipe_signal() {
+    start_bandroll "$work/pipe"
+    t0=$(now_ms)
+    kill -"$1" "$pid"
+}
+box_signal() {
+    launch_bandroll "$work/empty"
+    find_box
+    t0=$(now_ms)
+    kill -"$1" "$pid"
+}
+
+for row in "${faults[@]}"; do
+    IFS='|' read -r what action expected said <<<"$row"
+    start_x 640x480
+    $action
+    wait_exit_ms 3000
+    if [ "$said" = - ]; then
+        told=$([ ! -s "$work/err" ] && echo 1)
+    else
+        told=$(grep -Eq "$said" "$work/err" && echo 1)
+    fi
+    report "$what: exit $expected within 1 s, as said" \
+        "$([ "$code" = "$expected" ] && [ "$took" -le 1000 ] && [ -n "$told" ] && echo 1)" \
+        "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+    kill -KILL "$pid" 2>/dev/null
+    stop_x
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -158,16 +158,24 @@ TEST_F(EffectTest, LoadsWhatTheFileHoldsAndMissingPixelsAsAllOnes) {
     const struct {
         const char* name;
         std::size_t size;
+        const char* note;  // on standard error
     } cases[] = {
-        {"whole file", kFileBytes},   {"one byte short", kFileBytes - 1}, {"empty", 0},
-        {"cut inside a pixel", 1000}, {"extra bytes", kFileBytes + 100},
+        {"whole file", kFileBytes, ""},
+        {"one byte short", kFileBytes - 1,
+         "image.raw: 921599 of 921600 bytes read, the rest of the picture is white\n"},
+        {"empty", 0, "image.raw: 0 of 921600 bytes read, the rest of the picture is white\n"},
+        {"cut inside a pixel", 1000,
+         "image.raw: 1000 of 921600 bytes read, the rest of the picture is white\n"},
+        {"extra bytes", kFileBytes + 100, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> bytes = RawBytes(picture);
         bytes.resize(c.size, 0xAB);
         WriteImage(bytes);
+        testing::internal::CaptureStderr();
         ASSERT_EQ(FFX_Init(frame_.data()), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.note);
         std::vector<std::uint32_t> expected = picture;
         for (int i = 0; i < kPixels; ++i) {
             if (std::size_t(i) * 3 + 3 > c.size) {
@@ -179,18 +187,38 @@ TEST_F(EffectTest, LoadsWhatTheFileHoldsAndMissingPixelsAsAllOnes) {
     }
 }
 
-TEST_F(EffectTest, FailsWithoutAReadablePictureOrMemory) {
-    EXPECT_EQ(FFX_Init(frame_.data()), 0) << "no image.raw";
-
-    std::filesystem::create_directory("image.raw");
-    EXPECT_EQ(FFX_Init(frame_.data()), 0) << "image.raw is a directory";
-    std::filesystem::remove("image.raw");
-
-    WriteImage(RawBytes(Picture()));
-    FailNothrowArrayNew = true;
-    EXPECT_EQ(FFX_Init(frame_.data()), 0) << "no memory for the picture";
-    FailNothrowArrayNew = false;
+TEST_F(EffectTest, FailureSaysWhichFileAndWhyOnOneLine) {
+    const struct {
+        const char* name;
+        void (*arrange)();
+        const char* line;
+    } cases[] = {
+        {"no image.raw", [] {}, "image.raw: No such file or directory\n"},
+        {"a directory", [] { std::filesystem::create_directory("image.raw"); },
+         "image.raw: Is a directory\n"},
+        {"a dangling link", [] { std::filesystem::create_symlink("gone.raw", "image.raw"); },
+         "image.raw: No such file or directory\n"},
+        // Reading a process's memory at address 0, never mapped, is an I/O error.
+        {"a read error", [] { std::filesystem::create_symlink("/proc/self/mem", "image.raw"); },
+         "image.raw: Input/output error\n"},
+        {"no memory for the picture",
+         [] {
+             WriteImage(RawBytes(Picture()));
+             FailNothrowArrayNew = true;
+         },
+         "image.raw: Cannot allocate memory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(FFX_Init(frame_.data()), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        FailNothrowArrayNew = false;
+        std::filesystem::remove("image.raw");
+    }
     // Failures leave nothing allocated (LeakSanitizer checks) and allow a later load.
+    WriteImage(RawBytes(Picture()));
     EXPECT_EQ(FFX_Init(frame_.data()), 1);
 }
 
@@ -231,15 +259,22 @@ TEST_F(EffectTest, ShowsThePictureAfterInitAndRollsOneRowMorePerFrame) {
     EXPECT_EQ(At(first, 168, 39), At(picture, 168, 39));
     EXPECT_EQ(At(first, 168, 600), At(picture, 168, 600));
 
+    // Every frame of a whole cycle is what a restore then FFX_ScrollRect gives, byte for byte.
     for (int counter = 10; counter <= 247; ++counter) {
         FFX_Update(frame_.data(), 0.0f);
+        std::vector<std::uint32_t> expected = picture;
+        FFX_ScrollRect(expected.data(), FFX_BAND_LEFT, FFX_BAND_TOP, FFX_BAND_RIGHT,
+                       FFX_BAND_BOTTOM, counter);
+        ASSERT_TRUE(SameFrame(Words(frame_), expected)) << "counter " << counter;
     }
     EXPECT_TRUE(SameFrame(Words(frame_), picture)) << "counter 247";
     FFX_Update(frame_.data(), 0.0f);
     EXPECT_TRUE(SameFrame(Words(frame_), BandRolled(picture, 1))) << "counter 248";
 }
 
-TEST_F(EffectTest, SkipsOnlyTheRollWhenItsScratchBufferCannotBeHad) {
+// The frame's update allocates nothing, so running out of memory cannot cost it the roll;
+// FFX_ScrollRect, which needs scratch, skips only its roll then.
+TEST_F(EffectTest, UpdateRollsWithoutMemoryAndScrollRectSkipsOnlyItsRoll) {
     const std::vector<std::uint32_t> picture = Picture();
     WriteImage(RawBytes(picture));
     ASSERT_EQ(FFX_Init(frame_.data()), 1);
@@ -247,8 +282,12 @@ TEST_F(EffectTest, SkipsOnlyTheRollWhenItsScratchBufferCannotBeHad) {
 
     FailNothrowArrayNew = true;
     FFX_Update(frame_.data(), 0.0f);
+    EXPECT_TRUE(SameFrame(Words(frame_), BandRolled(picture, 10))) << "rolled all the same";
+    std::vector<std::uint32_t> unrolled = picture;
+    FFX_ScrollRect(unrolled.data(), FFX_BAND_LEFT, FFX_BAND_TOP, FFX_BAND_RIGHT, FFX_BAND_BOTTOM,
+                   9);
     FailNothrowArrayNew = false;
-    EXPECT_TRUE(SameFrame(Words(frame_), picture)) << "restored, not rolled";
+    EXPECT_TRUE(SameFrame(unrolled, picture)) << "FFX_ScrollRect without scratch";
 
     FFX_Update(frame_.data(), 0.0f);
     EXPECT_TRUE(SameFrame(Words(frame_), BandRolled(picture, 11))) << "the count ran on";

@@ -139,15 +139,55 @@ TEST_F(SurfacesTest, LostSurfacesRefuseUntilRestored) {
     EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_SURFACELOST);
     EXPECT_EQ(primary->Restore(), DDERR_SURFACEBUSY);  // the lock taken before still stands
     EXPECT_EQ(back->Unlock(nullptr), DD_OK);
-
-    // Restore rebuilds the backing at the backend's pitch of the moment.
-    FAKE_SetPitch(40);
     ASSERT_EQ(primary->Restore(), DD_OK);
-    desc = Lock(back);
-    EXPECT_EQ(desc.lPitch, 40);
-    EXPECT_EQ(Bytes(desc.lpSurface, 40 * 2), std::vector<BYTE>(40 * 2, FAKE_FILL_BYTE));
-    back->Unlock(nullptr);
+    EXPECT_EQ(FAKE_LockBalance(), 0);
+}
+
+TEST_F(SurfacesTest, RestoreKeepsTheFrameOnScreenInBothBuffersAtTheNewPitch) {
+    constexpr DWORD kW = 8, kH = 3;
+    const std::vector<std::uint32_t> shown(kW * kH, 0x00A1A2A3);
+    for (LONG pitch : {LONG{kW * 4}, LONG{kW * 4 + 8}, LONG{kW * 4 + 40}}) {
+        SCOPED_TRACE(testing::Message() << "pitch after the loss " << pitch);
+        FAKE_Reset();
+        FAKE_SetPitch(kW * 4 + 8);
+        MakeChain(kW, kH);
+        Fill(back, 0x00A1A2A3);
+        ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+        Fill(back, 0x00B1B2B3);  // drawn, never shown: an older frame than the one on screen
+        PLAT_LoseSurfaces();
+        FAKE_SetPitch(pitch);
+        ASSERT_EQ(primary->Restore(), DD_OK);
+
+        for (IDirectDrawSurface7* s : {primary, back}) {
+            DDSURFACEDESC2 desc = Lock(s);
+            EXPECT_EQ(desc.lPitch, pitch);
+            for (DWORD y = 0; y < kH; ++y) {
+                const BYTE* row = static_cast<BYTE*>(desc.lpSurface) + y * pitch;
+                EXPECT_EQ(Bytes(row, kW * 4), Bytes(shown.data(), kW * 4)) << "row " << y;
+                EXPECT_EQ(Bytes(row + kW * 4, pitch - kW * 4),
+                          std::vector<BYTE>(pitch - kW * 4, FAKE_FILL_BYTE))
+                    << "padding of row " << y;
+            }
+            s->Unlock(nullptr);
+        }
+        // Nothing drawn since: the flip repeats the frame on screen.
+        ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+        ASSERT_EQ(FAKE_FrameCount(), 2u);
+        EXPECT_EQ(FAKE_Frame(1), shown);
+    }
+}
+
+TEST_F(SurfacesTest, RestoreBeforeAnyFrameWasShownHoldsBackTheNextFlip) {
+    MakeChain(4, 2);
+    PLAT_LoseSurfaces();
+    ASSERT_EQ(primary->Restore(), DD_OK);
     EXPECT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    EXPECT_EQ(FAKE_FrameCount(), 0u) << "an undrawn buffer would have been shown";
+
+    Fill(back, 0x00C1C2C3);
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    ASSERT_EQ(FAKE_FrameCount(), 1u);
+    EXPECT_EQ(FAKE_Frame(0), std::vector<std::uint32_t>(4 * 2, 0x00C1C2C3));
 }
 
 TEST_F(SurfacesTest, FaultsHitTheirCallsAndEveryCallIsCounted) {

@@ -161,20 +161,26 @@ TEST_F(SdlBackendTest, LockGivesTheFrameAtARowAlignedPitchAndRefusesASecondLock)
 }
 
 // The window's own pixels after a flip: the frame's words unchanged, scaled nearest-neighbour
-// into the largest centred area that keeps 4:3, black around it.
+// into the largest centred area that keeps 4:3, black around it. The renderer path is held to
+// whole scales only: how SDL's own scaler rounds elsewhere is SDL's.
 TEST_F(SdlBackendTest, FlipShowsTheWordsScaledAndCentredWithBlackAround) {
     struct Case {
-        int window_width, window_height, scale, left, top;
+        int window_width, window_height, left, top, width, height;
     };
     const Case cases[] = {
-        {640, 480, 1, 0, 0},     // the frame's own size
-        {1280, 1000, 2, 0, 20},  // bars above and below
-        {1500, 960, 2, 110, 0},  // bars left and right
+        {640, 480, 0, 0, 640, 480},      // the frame's own size: a plain copy
+        {1280, 1000, 0, 20, 1280, 960},  // bars above and below
+        {1500, 960, 110, 0, 1280, 960},  // bars left and right
+        {1000, 700, 33, 0, 933, 700},    // no whole scale
+        {300, 500, 0, 137, 300, 225},    // smaller than the frame
     };
     // Leaving exclusive mode gives the window back its own size, which the cases set.
     ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height);
+        if (!BACKEND_SdlUsesWindowSurface() && (c.width % kWidth != 0 || c.height % kHeight != 0)) {
+            continue;
+        }
         SDL_SetWindowSize(Window(), c.window_width, c.window_height);
         Pump();
         Paint(Pattern);
@@ -189,10 +195,11 @@ TEST_F(SdlBackendTest, FlipShowsTheWordsScaledAndCentredWithBlackAround) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(
                 static_cast<const std::uint8_t*>(shown->pixels) + y * shown->pitch);
             for (int x = 0; x < shown->w; ++x) {
-                int fx = (x - c.left) / c.scale;
-                int fy = (y - c.top) / c.scale;
-                bool inside = x >= c.left && y >= c.top && fx < kWidth && fy < kHeight;
-                std::uint32_t expected = inside ? Pattern(fx, fy) : 0;
+                bool inside =
+                    x >= c.left && y >= c.top && x < c.left + c.width && y < c.top + c.height;
+                std::uint32_t expected = inside ? Pattern((x - c.left) * kWidth / c.width,
+                                                          (y - c.top) * kHeight / c.height)
+                                                : 0;
                 if ((row[x] & 0x00FFFFFF) != expected) {
                     ++wrong;
                 }
@@ -201,6 +208,84 @@ TEST_F(SdlBackendTest, FlipShowsTheWordsScaledAndCentredWithBlackAround) {
         EXPECT_EQ(wrong, 0);
     }
     ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+}
+
+// After the first frame into a surface (all of it sent, bars included) a flip sends only the
+// rectangles of the area that show pixels that changed, and leaves the bars alone.
+TEST_F(SdlBackendTest, FlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
+    if (!BACKEND_SdlUsesWindowSurface()) {
+        GTEST_SKIP() << "the renderer path sends whole frames";
+    }
+    struct Case {
+        int window_width, window_height;
+        std::vector<SDL_Rect> expected;  // for the changes below
+    };
+    const Case cases[] = {
+        {640, 480, {{5, 10, 3, 3}, {600, 300, 40, 1}}},
+        {1280, 1000, {{10, 40, 6, 6}, {1200, 620, 80, 2}}},
+        {1000, 700, {{41, 15, 4, 4}, {908, 438, 58, 1}}},
+    };
+    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height);
+        SDL_SetWindowSize(Window(), c.window_width, c.window_height);
+        Pump();
+        const SDL_Rect* rects = nullptr;
+        Paint(Pattern);
+        ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+        ASSERT_EQ(BACKEND_SdlSentRects(&rects), 1);
+        EXPECT_TRUE(rects[0].x == 0 && rects[0].y == 0 && rects[0].w == c.window_width &&
+                    rects[0].h == c.window_height);
+        // A mark in a bar (or the corner) stays: the bars are not drawn again per frame.
+        SDL_Surface* shown = SDL_GetWindowSurface(Window());
+        auto* corner = static_cast<std::uint32_t*>(shown->pixels);
+        *corner = 0x00ABCDEF;
+        Paint(Pattern);
+        ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+        EXPECT_EQ(BACKEND_SdlSentRects(&rects), 0) << "nothing changed";
+
+        Paint([](int x, int y) {
+            bool first = x >= 5 && x < 8 && y >= 10 && y < 13;
+            bool second = x >= 600 && y == 300;
+            return first || second ? 0x00FFFFFFu : Pattern(x, y);
+        });
+        ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+        const int count = BACKEND_SdlSentRects(&rects);
+        ASSERT_EQ(count, static_cast<int>(c.expected.size()));
+        for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rects[i].x, c.expected[i].x);
+            EXPECT_EQ(rects[i].y, c.expected[i].y);
+            EXPECT_EQ(rects[i].w, c.expected[i].w);
+            EXPECT_EQ(rects[i].h, c.expected[i].h);
+        }
+        if (c.window_width != kWidth) {
+            EXPECT_EQ(*corner, 0x00ABCDEFu) << "bar drawn again";
+        }
+    }
+    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+}
+
+TEST(FrameArea, LargestCentredAreaOfTheFramesShape) {
+    struct Case {
+        int out_width, out_height, left, top, width, height;
+    };
+    const Case cases[] = {
+        {640, 480, 0, 0, 640, 480},
+        {1920, 1080, 240, 0, 1440, 1080},
+        {1280, 1024, 0, 32, 1280, 960},
+        {481, 1000, 0, 320, 481, 360},
+        {1, 1, 0, 0, 1, 0},
+        {0, 480, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.out_width << "x" << c.out_height);
+        SDL_Rect area = BACKEND_SdlFrameArea(c.out_width, c.out_height, kWidth, kHeight);
+        EXPECT_EQ(area.x, c.left);
+        EXPECT_EQ(area.y, c.top);
+        EXPECT_EQ(area.w, c.width);
+        EXPECT_EQ(area.h, c.height);
+    }
 }
 
 TEST_F(SdlBackendTest, TextDrawsWhiteGlyphsInTheTopLeftCorner) {
@@ -256,13 +341,17 @@ TEST(SdlGlyphs, LineIsAboutSixteenPixelsHighAndEmptyTextGivesNoPixels) {
 }
 
 // The dummy driver only pretends to sync, so the deadline pacer holds the flips: about the
-// refresh rate, and asleep for most of each period rather than spinning.
+// refresh rate, and asleep for most of each period rather than spinning. Both buffers of the
+// chain hold the same frame, as most of the program's rows do from frame to frame, so that
+// what is timed is the pacer and not the scaling of an unoptimised build.
 TEST_F(SdlBackendTest, FlipsArePacedAtTheRefreshRateWithoutSpinning) {
     ASSERT_FALSE(BACKEND_SdlRealVsync());
     const int rate = BACKEND_SdlRefreshRate();
     const int flips = rate / 2;
-    Paint(Pattern);
-    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);  // starts the schedule
+    for (int i = 0; i < 2; ++i) {
+        Paint(Pattern);
+        ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);  // the second starts the schedule
+    }
     double wall0 = WallSeconds();
     double cpu0 = CpuSeconds();
     for (int i = 0; i < flips; ++i) {

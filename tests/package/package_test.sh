@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The Debian package as a user and Debian's tools see it: built by scripts/package, its
+# metadata and files, unpacked and run under a virtual X server, and the `cmake --install` tree.
+#
+#   package_test.sh SOURCE_DIR BUILD_DIR VERSION E2E_FRAMES
+#
+# Prints one line per check and a closing "N passed, N failed"; exits 0 only when all passed,
+# 77 (skipped) when a tool it needs is missing.
+set -u
+
+source_dir=$(realpath "$1")
+build_dir=$2
+version=$3
+frames=$(realpath "$4")
+
+for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file lintian desktop-file-validate man \
+    Xvfb xdotool xwd /usr/bin/convert; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is missing (scripts/test installs it)"
+        exit 77
+    fi
+done
+
+# shellcheck source=tests/e2e/session.sh
+. "$source_dir/tests/e2e/session.sh"
+
+# ---- the package: built, named, described -------------------------------------------------
+if ! deb=$("$source_dir/scripts/package" "$build_dir" | tail -1) || [ ! -f "$deb" ]; then
+    echo "FAIL scripts/package built no package"
+    exit 1
+fi
+arch=$(dpkg --print-architecture)
+report "named bandroll_VERSION_ARCH.deb" \
+    "$([ "$(basename "$deb")" = "bandroll_${version}_${arch}.deb" ] && echo 1)" "$(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+report "control: package, version, architecture" \
+    "$([ "$(field Package) $(field Version) $(field Architecture)" = "bandroll $version $arch" ] && echo 1)" \
+    "$(field Package) $(field Version) $(field Architecture)"
+# What the binary links, found by dpkg-shlibdeps, and what it only finds at run time.
+depends=$(field Depends)
+names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
+missing=""
+for dep in libc6 libstdc++6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libx11-6 \
+    fonts-dejavu-core zenity; do
+    grep -qxF "$dep" <<<"$names" || missing+=" $dep"
+done
+report "depends on the libraries, the font and zenity" "$([ -z "$missing" ] && echo 1)" \
+    "missing:$missing in: $depends"
+
+# ---- the files, their modes and owners ------------------------------------------------------
+listing=$(dpkg-deb -c "$deb")
+files=$(awk '$1 !~ /^d/ {print $1, $2, $6}' <<<"$listing" | sort -k3)
+expected=$(sort -k3 <<EOF
+-rwxr-xr-x root/root ./usr/bin/bandroll
+-rw-r--r-- root/root ./usr/share/applications/bandroll.desktop
+-rw-r--r-- root/root ./usr/share/bandroll/image.raw
+-rw-r--r-- root/root ./usr/share/doc/bandroll/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/bandroll/copyright
+-rw-r--r-- root/root ./usr/share/icons/hicolor/128x128/apps/bandroll.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/48x48/apps/bandroll.png
+-rw-r--r-- root/root ./usr/share/man/man1/bandroll.1.gz
+EOF
+)
+report "exactly the expected files, modes and owners" "$([ "$files" = "$expected" ] && echo 1)" \
+    "$(diff <(echo "$expected") <(echo "$files") | grep '^[<>]' | tr '\n' '|')"
+report "directories 0755 root/root" \
+    "$(awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root")' <<<"$listing" | grep -q . || echo 1)"
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+share="$root/usr/share"
+report "default picture is 640x480 RGB" \
+    "$([ "$(stat -c %s "$share/bandroll/image.raw")" = 921600 ] && echo 1)"
+for size in 48 128; do
+    info=$(file -b "$share/icons/hicolor/${size}x${size}/apps/bandroll.png")
+    report "${size}x${size} icon is a PNG of that size" \
+        "$(grep -q "^PNG image data, $size x $size," <<<"$info" && echo 1)" "$info"
+done
+said=$("$root/usr/bin/bandroll" --version 2>&1)
+report "program says the package's version" "$([ "$said" = "bandroll $version" ] && echo 1)" "$said"
+report "program stripped" "$(file -b "$root/usr/bin/bandroll" | grep -q ', stripped' && echo 1)"
+
+# ---- what Debian's tools say ---------------------------------------------------------------
+desktop="$share/applications/bandroll.desktop"
+validate=$(desktop-file-validate "$desktop" 2>&1)
+validate_code=$?
+report "desktop-file-validate passes" "$([ "$validate_code" = 0 ] && [ -z "$validate" ] && echo 1)" \
+    "$validate"
+entry=$(grep -E '^(Exec|Path|Icon)=' "$desktop" | tr '\n' ' ')
+report "desktop entry starts bandroll in the picture's directory" \
+    "$([ "$entry" = "Exec=bandroll Path=/usr/share/bandroll Icon=bandroll " ] && echo 1)" "$entry"
+
+lint=$(lintian --pedantic --display-info --fail-on error,warning "$deb" 2>&1)
+lint_code=$?
+lint=$(grep -v '^running with root privileges' <<<"$lint")
+report "lintian: no errors or warnings" "$([ "$lint_code" = 0 ] && echo 1)" "${lint//$'\n'/|}"
+[ -n "$lint" ] && echo "lintian says: $lint"
+
+page="$share/man/man1/bandroll.1.gz"
+man_warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+report "man renders the page without warnings" "$([ -z "$man_warnings" ] && echo 1)" \
+    "${man_warnings//$'\n'/|}"
+rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+report "page carries the version and the installed picture" \
+    "$(grep -q "bandroll $version" <<<"$rendered" && grep -q '/usr/share/bandroll/image.raw' \
+        <<<"$rendered" && echo 1)"
+changelog_version=$(dpkg-parsechangelog -l "$share/doc/bandroll/changelog.gz" -S Version 2>&1)
+report "changelog's latest entry is this version" \
+    "$([ "$changelog_version" = "$version" ] && echo 1)" "$changelog_version"
+
+# ---- the unpacked program, run from the picture's directory -------------------------------
+start_x 640x480
+(cd "$share/bandroll" && exec "$root/usr/bin/bandroll") >"$work/out" 2>"$work/err" &
+pid=$!
+groups+=("$pid")
+window=""
+for _ in $(seq 50); do
+    sleep 0.1
+    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)
+    [ -n "$window" ] && break
+done
+sleep 0.5
+shot "$work/shot.rgb"
+shown=$("$frames" check "$work/shot.rgb" 640 480 "$share/bandroll/image.raw" frame)
+report "unpacked bandroll shows the default picture, band rolled" \
+    "$([ -n "$window" ] && grep -q '^offset ' <<<"$shown" && echo 1)" "$shown $(cat "$work/err")"
+xdotool key Escape
+code=none
+for _ in $(seq 50); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid"
+        code=$?
+        break
+    fi
+    sleep 0.1
+done
+report "ESC exits 0" "$([ "$code" = 0 ] && echo 1)" "exit $code"
+stop_x
+
+# ---- cmake --install to another prefix ------------------------------------------------------
+prefix="$work/prefix dir"
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
+report "cmake --install puts the files under the prefix" \
+    "$([ "$installed" = "./bin/bandroll ./share/applications/bandroll.desktop ./share/bandroll/image.raw ./share/doc/bandroll/changelog.gz ./share/doc/bandroll/copyright ./share/icons/hicolor/128x128/apps/bandroll.png ./share/icons/hicolor/48x48/apps/bandroll.png ./share/man/man1/bandroll.1 " ] && echo 1)" \
+    "$installed"
+report "and points the entry and the page at its picture" \
+    "$(grep -qx "Path=$prefix/share/bandroll" "$prefix/share/applications/bandroll.desktop" &&
+        MANWIDTH=200 man -l "$prefix/share/man/man1/bandroll.1" 2>/dev/null |
+        grep -qF "$prefix/share/bandroll/image.raw" && echo 1)"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
