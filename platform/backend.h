@@ -15,6 +15,12 @@
 // why, or printed what was asked for). The program itself never sees the arguments' meaning.
 bool BACKEND_Start(int argc, char** argv, int* exit_code);
 
+// Called by the process entry each time WinMain has returned exit_code. True runs WinMain
+// again on a fresh layer (the backend has reset the shared state first): the web page
+// restarts the program when the user asks. A desktop backend answers false, and the process
+// ends with exit_code.
+bool BACKEND_RunAgain(int exit_code);
+
 // Fault injection: the shared code calls this at the entry of every named platform call
 // ("Lock", "Flip", "CreateWindowExA", ...). True means the call must fail now with *result
 // (an HRESULT for surface calls; the call's plain failure value otherwise). The real backend
@@ -133,5 +139,5 @@ bool PLAT_ScreenSaverAllowed();
 bool PLAT_MonitorPowerAllowed();
 
 // Puts every piece of shared state back as at process start: windows, classes, queue, device,
-// surfaces, flags. For the fake backend's reset between tests.
+// surfaces, flags. For the fake backend's reset between tests and the web backend's restart.
 void PLAT_ResetShared();
