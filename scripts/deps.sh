@@ -7,6 +7,8 @@ BUILD_PACKAGES+=(libpng-dev)
 # The backend asks a Wayland compositor for a seat itself; boxes on Wayland are zenity's.
 BUILD_PACKAGES+=(libwayland-dev zenity)
 TEST_PACKAGES=()
+# Screenshots (F12) are written as PNG by libpng.
+BUILD_PACKAGES+=(libpng-dev)
 # Unit tests and benchmarks.
 TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
 # The end-to-end test under a virtual X server.

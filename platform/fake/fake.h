@@ -67,7 +67,8 @@ void FAKE_SetFlipLimit(unsigned flips);
 // "CreateSurface", "GetAttachedSurface", "Lock", "Unlock", "Flip", "GetDC", "ReleaseDC",
 // "Restore", "RegisterClassA", "CreateWindowExA", "TextOutA", ...) fail with result from its
 // nth call (counted from 1 since the reset) on, for `times` calls; times 0 means for ever.
-// Several faults on one call add up.
+// Several faults on one call add up. A failed GetMessageA answers -1 and leaves the queue as
+// it was.
 void FAKE_FailCall(const char* call, HRESULT result, unsigned nth = 1, unsigned times = 1);
 
 // How often the named call was made since the reset, failed calls included.

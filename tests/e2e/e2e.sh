@@ -20,18 +20,6 @@ done
 
 # shellcheck source=tests/e2e/session.sh
 . "$(dirname "$0")/session.sh"
-passed=0
-failed=0
-
-report() {  # report NAME OK [DETAIL]
-    if [ "$2" = 1 ]; then
-        echo "PASS $1${3:+ ($3)}"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $1${3:+: $3}"
-        failed=$((failed + 1))
-    fi
-}
 
 # launch_bandroll DIR [ENV ARGUMENT...]: starts it in DIR with env's arguments; sets pid.
 launch_bandroll() {
