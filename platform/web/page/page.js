@@ -59,7 +59,7 @@ const BandrollPage = (() => {
     }
     // Hidden pages get no animation frames: let a waiting flip return to take the event.
     if (document.visibilityState !== 'visible' && frameWaiter) {
-      frameWaiter();
+      setTimeout(frameWaiter, 0);
     }
     updateWakeLock();
   }
@@ -104,8 +104,10 @@ const BandrollPage = (() => {
       };
       frameWaiter = finish;
       requestAnimationFrame(finish);
+      // A task, not at once: a program that shows frames while hidden is slowed to the
+      // browser's timer pace for hidden pages, never spinning.
       if (document.visibilityState !== 'visible') {
-        finish();
+        setTimeout(finish, 0);
       }
     });
   }
