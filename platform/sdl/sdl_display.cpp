@@ -255,7 +255,9 @@ bool MakePath(SDL_Window* window) {
 
 bool MakeTexture() {
     DropTexture();
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    // Words whose top byte is unused (XRGB): with an alpha channel their 0 would reach the
+    // window, and a Wayland compositor shows a surface of alpha 0 as nothing at all.
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 frame_width, frame_height);
     if (texture == nullptr) {
         BACKEND_SdlReportFailure("SDL_CreateTexture failed");
