@@ -23,18 +23,8 @@ done
 
 # shellcheck source=tests/e2e/session.sh
 . "$source_dir/tests/e2e/session.sh"
-passed=0
-failed=0
-
-report() {  # report NAME OK [DETAIL]
-    if [ "$2" = 1 ]; then
-        echo "PASS $1${3:+ ($3)}"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $1${3:+: $3}"
-        failed=$((failed + 1))
-    fi
-}
+# shellcheck source=tests/e2e/runs.sh
+. "$source_dir/tests/e2e/runs.sh"
 
 # ---- the package: built, named, described -------------------------------------------------
 if ! deb=$("$source_dir/scripts/package" "$build_dir" | tail -1) || [ ! -f "$deb" ]; then
