@@ -82,8 +82,9 @@ void BACKEND_SdlX11Settle();
 SDL_Window* BACKEND_SdlX11TakeGone();
 
 // Where a frame of width x height goes in an output of out_width x out_height real pixels:
-// the largest centred area that keeps the frame's shape; empty when either size is. The one
-// place the destination is decided, for both present paths.
+// where the scale mode in force puts it (fit by default: the largest centred area that keeps
+// the frame's shape); empty when either size is. The one place the destination is decided,
+// for both present paths.
 SDL_Rect BACKEND_SdlFrameArea(int out_width, int out_height, int width, int height);
 
 // Whether frames go into SDL's window surface (true) or through a renderer. For tests.
@@ -98,3 +99,12 @@ int BACKEND_SdlSentRects(const SDL_Rect** rects);
 // is on an X server whose OpenGL could only be drawn by the CPU (no direct rendering, as on a
 // virtual X server). False on any other driver.
 bool BACKEND_SdlX11DrawsGlInSoftware(SDL_Window* window);
+
+// Called when where the frame goes changed (the scale mode): the window-surface path draws
+// its bars and the whole frame again at the next present or redraw.
+void BACKEND_SdlLayoutChanged();
+
+// The frame the last flip showed, exact as the program drew it (words 0x00RRGGBB, rows pitch
+// bytes apart), for screenshots; it stays valid until the next flip. False when none is
+// shown: none yet, or the surfaces were lost since.
+bool BACKEND_SdlShownFrame(const void** pixels, int* pitch, int* width, int* height);

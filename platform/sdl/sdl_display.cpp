@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_desktop.h"
 #include "platform/surfaces.h"
 
 namespace {
@@ -51,6 +52,10 @@ int frame_width = 0;
 int frame_height = 0;
 bool lost = false;
 bool has_frame = false;
+// The frame the last flip showed, for screenshots: the layer keeps it as its front buffer
+// until the next flip.
+const void* shown_pixels = nullptr;
+LONG shown_pitch = 0;
 bool real_vsync = false;
 int refresh_hz = DEFAULT_REFRESH_HZ;
 std::int64_t next_deadline_ns = 0;
@@ -76,6 +81,8 @@ int column_count = 0;
 bool surface_fresh = false;
 SDL_Rect sent[MAX_SENT_RECTS];
 int sent_count = 0;
+// Where the timing graph was drawn into the surface, empty when it was not.
+SDL_Rect graph_drawn{0, 0, 0, 0};
 
 std::int64_t NowNs() {
     timespec now;
@@ -177,6 +184,7 @@ void DropTexture() {
         texture = nullptr;
     }
     has_frame = false;
+    shown_pixels = nullptr;
 }
 
 void ForgetSurface() {
@@ -185,11 +193,13 @@ void ForgetSurface() {
     surface_width = 0;
     surface_height = 0;
     sent_count = 0;
+    graph_drawn = SDL_Rect{0, 0, 0, 0};
 }
 
 void DropPath() {
     DropTexture();
     if (renderer != nullptr) {
+        DESK_GraphForget();
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
     }
@@ -238,6 +248,7 @@ bool MakePath(SDL_Window* window) {
         return false;
     } else if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr &&
                Named(SDL_GetCurrentVideoDriver(), "x11") && DrawsGlInSoftware(renderer)) {
+        DESK_GraphForget();
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
         path = Path::WINDOW_SURFACE;
@@ -255,15 +266,15 @@ bool MakePath(SDL_Window* window) {
 
 bool MakeTexture() {
     DropTexture();
-    // Words whose top byte is unused (XRGB): with an alpha channel their 0 would reach the
-    // window, and a Wayland compositor shows a surface of alpha 0 as nothing at all.
+    // xRGB: the words' top byte is 0, which as alpha would reach the window's own pixels
+    // through OpenGL, and a compositor (weston) then shows the frame as transparent.
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 frame_width, frame_height);
     if (texture == nullptr) {
         BACKEND_SdlReportFailure("SDL_CreateTexture failed");
         return false;
     }
-    // The words' top byte is 0: blending would make the whole frame transparent.
+    // Blending would mix the frame with what lies under it.
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     return true;
@@ -273,6 +284,7 @@ bool MakeTexture() {
 // shown last. Never allocates per frame.
 bool MakeFrameStore() {
     has_frame = false;
+    shown_pixels = nullptr;
     if (path == Path::RENDERER) {
         return MakeTexture();
     }
@@ -473,7 +485,7 @@ void TakeChangedRows(const std::uint8_t* pixels, LONG pitch) {
 
 // For an overlay that moves or goes: puts back what the last frame (or a bar) shows under a
 // rectangle of the surface, and has it sent.
-[[maybe_unused]] void RestoreUnder(const SDL_Rect& rect) {
+void RestoreUnder(const SDL_Rect& rect) {
     SDL_Rect bounds{0, 0, surface_width, surface_height};
     SDL_Rect clipped;
     if (surface == nullptr || !SDL_IntersectRect(&rect, &bounds, &clipped)) {
@@ -499,8 +511,26 @@ void TakeChangedRows(const std::uint8_t* pixels, LONG pitch) {
 // before they are sent: in the window-surface path into `surface` (whatever is drawn there
 // must be passed to MarkChanged; a frame row that changes later is scaled over it, and
 // RestoreUnder puts back what it covered), in the renderer path into `renderer` with the frame
-// already copied. Nothing is drawn here yet.
-void DrawOverlay(SDL_Surface* /*into_surface*/, SDL_Renderer* /*into_renderer*/) {}
+// already copied to frame. The timing graph (F3) is drawn here.
+void DrawOverlay(SDL_Surface* into_surface, SDL_Renderer* into_renderer, const SDL_Rect& frame) {
+    if (into_renderer != nullptr) {
+        if (!DESK_GraphRender(into_renderer, frame, PeriodNs())) {
+            BACKEND_SdlReportFailure("Drawing the timing graph failed");
+        }
+        return;
+    }
+    SDL_Rect rect = DESK_GraphShown() ? DESK_GraphRect(frame) : SDL_Rect{0, 0, 0, 0};
+    if (!SDL_RectEquals(&rect, &graph_drawn)) {
+        if (graph_drawn.w > 0) {
+            RestoreUnder(graph_drawn);
+        }
+        graph_drawn = rect;
+    }
+    if (rect.w > 0) {
+        DESK_GraphDraw(into_surface->pixels, into_surface->pitch, rect, PeriodNs());
+        MarkChanged(rect);
+    }
+}
 
 // The window surface went away or cannot be had: the surfaces count as lost, and Restore
 // tries again. Said once, not on every frame that fails the same way.
@@ -535,7 +565,7 @@ HRESULT PresentToSurface(const void* pixels, LONG pitch) {
     sent_count = 0;
     TakeChangedRows(static_cast<const std::uint8_t*>(pixels), pitch);
     has_frame = true;
-    DrawOverlay(surface, nullptr);
+    DrawOverlay(surface, nullptr, area);
     Pace();
     int result = 0;
     if (surface_fresh) {
@@ -572,7 +602,7 @@ bool DrawFrame() {
         BACKEND_SdlReportFailure("Drawing the frame failed");
         return false;
     }
-    DrawOverlay(nullptr, renderer);
+    DrawOverlay(nullptr, renderer, dest);
     return true;
 }
 
@@ -595,20 +625,33 @@ HRESULT PresentToRenderer(const void* pixels, LONG pitch) {
     return DD_OK;
 }
 
+// After a frame was shown: kept for screenshots, timed for the graph, and said with --verbose
+// the first time.
+void Shown(const void* pixels, LONG pitch) {
+    shown_pixels = pixels;
+    shown_pitch = pitch;
+    DESK_GraphFlipped(NowNs());
+    if (!DESK_StartLineDue()) {
+        return;
+    }
+    int out_width = surface_width;
+    int out_height = surface_height;
+    const char* name = "window surface";
+    SDL_RendererInfo info{};
+    if (path == Path::RENDERER) {
+        SDL_GetRendererOutputSize(renderer, &out_width, &out_height);
+        SDL_GetRendererInfo(renderer, &info);
+        name = info.name;
+    }
+    DESK_SayStart(name, real_vsync, refresh_hz, out_width, out_height,
+                  BACKEND_SdlFrameArea(out_width, out_height, frame_width, frame_height),
+                  frame_width, frame_height);
+}
+
 }  // namespace
 
 SDL_Rect BACKEND_SdlFrameArea(int out_width, int out_height, int width, int height) {
-    if (out_width <= 0 || out_height <= 0 || width <= 0 || height <= 0) {
-        return SDL_Rect{0, 0, 0, 0};
-    }
-    std::int64_t w = out_width;
-    std::int64_t h = std::int64_t{out_width} * height / width;
-    if (h > out_height) {
-        h = out_height;
-        w = std::int64_t{out_height} * width / height;
-    }
-    return SDL_Rect{static_cast<int>((out_width - w) / 2), static_cast<int>((out_height - h) / 2),
-                    static_cast<int>(w), static_cast<int>(h)};
+    return DESK_FrameRect(out_width, out_height, width, height, DESK_ScaleMode());
 }
 
 void BACKEND_SdlWindowMade(SDL_Window* window) {
@@ -665,7 +708,9 @@ HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD flags) {
     }
     // Desktop full screen: a real mode switch misbehaves without a window manager and
     // disturbs other monitors; the frame is scaled instead.
-    bool full_screen = (flags & DDSCL_FULLSCREEN) != 0 && (flags & DDSCL_EXCLUSIVE) != 0;
+    // A window instead when the user asked for one (--window, F11).
+    bool full_screen =
+        (flags & DDSCL_FULLSCREEN) != 0 && (flags & DDSCL_EXCLUSIVE) != 0 && DESK_FullScreen();
     if (SDL_SetWindowFullscreen(window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         BACKEND_SdlReportFailure("SDL_SetWindowFullscreen failed");
         return DDERR_GENERIC;
@@ -703,8 +748,12 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
         pitch < static_cast<LONG>(width * BYTES_PER_PIXEL)) {
         return DDERR_INVALIDPARAMS;
     }
-    return path == Path::WINDOW_SURFACE ? PresentToSurface(pixels, pitch)
-                                        : PresentToRenderer(pixels, pitch);
+    HRESULT hr = path == Path::WINDOW_SURFACE ? PresentToSurface(pixels, pitch)
+                                              : PresentToRenderer(pixels, pitch);
+    if (hr == DD_OK) {
+        Shown(pixels, pitch);
+    }
+    return hr;
 }
 
 HRESULT BACKEND_Restore() {
@@ -719,4 +768,19 @@ HRESULT BACKEND_Restore() {
     }
     lost = false;
     return DD_OK;
+}
+
+void BACKEND_SdlLayoutChanged() {
+    ForgetSurface();
+}
+
+bool BACKEND_SdlShownFrame(const void** pixels, int* pitch, int* width, int* height) {
+    if (shown_pixels == nullptr || lost) {
+        return false;
+    }
+    *pixels = shown_pixels;
+    *pitch = static_cast<int>(shown_pitch);
+    *width = frame_width;
+    *height = frame_height;
+    return true;
 }

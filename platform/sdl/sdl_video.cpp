@@ -16,6 +16,7 @@
 
 #include "platform/backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_desktop.h"
 #include "platform/window.h"
 
 namespace {
@@ -337,8 +338,11 @@ void HandleEvent(const SDL_Event& event) {
             HandleWindowEvent(event.window);
             break;
         case SDL_KEYDOWN:
-            Post(main_window, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
-                 KeyDownParam(event.key));
+            // The backend's own keys (full screen, scale, screenshot, graph) stop here.
+            if (!DESK_HandleKey(event.key)) {
+                Post(main_window, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
+                     KeyDownParam(event.key));
+            }
             break;
         case SDL_MOUSEMOTION:
             SendSetCursor(main_window);
@@ -558,7 +562,7 @@ void BACKEND_ScreenSize(int* width, int* height) {
         return;
     }
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    if (SDL_GetDesktopDisplayMode(DESK_TargetDisplay(), &mode) != 0) {
         BACKEND_SdlReportFailure("SDL_GetDesktopDisplayMode failed");
         return;
     }
@@ -570,11 +574,11 @@ bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
     if (!BACKEND_SdlVideoReady()) {
         return false;
     }
-    SDL_Rect bounds{0, 0, 0, 0};
-    SDL_GetDisplayBounds(0, &bounds);
-    // Borderless and hidden until ShowWindow.
-    SDL_Window* window = SDL_CreateWindow(title, bounds.x, bounds.y, width, height,
-                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    // Hidden until ShowWindow; borderless over the display, or the window the user asked for.
+    SDL_Rect place{0, 0, width, height};
+    Uint32 flags = 0;
+    DESK_WindowPlacement(width, height, &place, &flags);
+    SDL_Window* window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
     if (window == nullptr) {
         BACKEND_SdlReportFailure("SDL_CreateWindow failed");
         return false;

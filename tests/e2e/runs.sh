@@ -6,19 +6,6 @@
 # screen_height to its size; the test picture is $work/pic/image.raw.
 # shellcheck shell=bash disable=SC2034,SC2154  # variables shared with the sourcing script
 
-passed=0
-failed=0
-
-report() {  # report NAME OK [DETAIL]
-    if [ "$2" = 1 ]; then
-        echo "PASS $1${3:+ ($3)}"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $1${3:+: $3}"
-        failed=$((failed + 1))
-    fi
-}
-
 # launch_bandroll DIR [ENV ARGUMENT...]: starts it in DIR with env's arguments; sets pid.
 launch_bandroll() {
     local dir=$1
