@@ -112,6 +112,15 @@ for _ in 1 2 3 4 5; do
 done
 report "missing picture: a box says FFX_Init" "$(grep -q -- '--text=FFX_Init' <<<"$box" && echo 1)" "$box"
 report "and exits 1 once it is answered" "$([ "$code" = 1 ] && echo 1)" "exit $code"
+# Asked to quit while the box waits: the box goes, and start-up ends as not completed.
+start_bandroll "$work/empty"
+box=$(pgrep -P "$pid" zenity)
+t0=$(now_ms)
+kill -TERM "$pid"
+wait_exit_ms 3000
+report "SIGTERM while the box waits: exit 1 within 1 s, the box gone" \
+    "$([ -n "$box" ] && [ "$code" = 1 ] && [ "$took" -le 1000 ] && ! kill -0 "$box" 2>/dev/null && echo 1)" \
+    "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
 # Where no box can be shown, standard error says it.
 start_bandroll "$work/empty" PATH="$work/no-tools"
 wait_exit 5
@@ -125,6 +134,15 @@ report "DISPLAY and WAYLAND_DISPLAY both set: shown on X11" "$([ -n "$on_x" ] &&
 kill -TERM "$pid"
 wait_exit 5
 
+# The compositor going away ends the program, said.
+start_bandroll "$work/pic"
+t0=$(now_ms)
+kill -KILL "$weston"
+wait "$weston" 2>/dev/null
+wait_exit_ms 3000
+report "compositor gone: exit 1 within 1 s, said" \
+    "$([ "$code" = 1 ] && [ "$took" -le 1000 ] && grep -q "^Display lost: " "$work/err" && echo 1)" \
+    "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
 stop_weston
 
 start_weston_headless || exit 1
