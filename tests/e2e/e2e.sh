@@ -20,15 +20,8 @@ done
 
 # shellcheck source=tests/e2e/session.sh
 . "$(dirname "$0")/session.sh"
-
-# launch_bandroll DIR [ENV ARGUMENT...]: starts it in DIR with env's arguments; sets pid.
-launch_bandroll() {
-    local dir=$1
-    shift
-    (cd "$dir" && exec env "$@" "$bandroll") >"$work/out" 2>"$work/err" &
-    pid=$!
-    groups+=("$pid")
-}
+# shellcheck source=tests/e2e/runs.sh
+. "$(dirname "$0")/runs.sh"
 
 # start_bandroll DIR [ENV ARGUMENT...]: launches it; sets window once it shows.
 start_bandroll() {
@@ -43,42 +36,6 @@ start_bandroll() {
     sleep 0.5
 }
 
-# wait_exit SECONDS: sets code to bandroll's exit code, or "none" if it still runs by then.
-wait_exit() {
-    code=none
-    for _ in $(seq $(($1 * 10))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"
-            code=$?
-            return
-        fi
-        sleep 0.1
-    done
-}
-
-# judge MODE: screenshot now and check it; prints what the checker says.
-judge() {
-    shot "$work/shot.rgb"
-    "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/pic/image.raw" "$1"
-}
-
-# wait_exit_ms MS: like wait_exit, in steps of 20 ms; sets took to the milliseconds since t0
-# (set with now_ms just before the cause).
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-wait_exit_ms() {
-    code=none
-    for _ in $(seq $(($1 / 20))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            # The X server a row killed is reported as a job here: not bandroll's output.
-            wait "$pid" 2>/dev/null
-            code=$?
-            break
-        fi
-        sleep 0.02
-    done
-    took=$(($(now_ms) - t0))
-}
-
 # find_box: waits up to 5 s for the start-up box; sets box to xwininfo's account of it.
 find_box() {
     box=""
@@ -88,8 +45,6 @@ find_box() {
         sleep 0.1
     done
 }
-
-offset_of() { sed -n 's/^offset //p' <<<"$1"; }
 
 mkdir -p "$work/pic" "$work/empty"
 "$frames" picture "$work/pic/image.raw" || exit 1
