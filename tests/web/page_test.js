@@ -191,6 +191,48 @@ check('SPACE shows white text in the top-left corner and SPACE again hides it',
   return clean.error ? `with the text off again: ${clean.error}` : null;
 });
 
+check('held SPACE auto-repeats: each repeat toggles the text again', async ({browser, site}) => {
+  const page = await openPage(browser, site.url);
+  if (!(await running(page))) return 'no frames drawn';
+  const settled = async () => {
+    const start = await frames(page);
+    await until(page, (n) => BandrollPage.state.frames > n + 3, 5000, start);
+    return whiteInCorner(await canvasRgb(page));
+  };
+  await page.keyboard.press('Space');  // on
+  const on = await settled();
+  // Held: the first press and one auto-repeat toggle twice, off and on again; a page that
+  // dropped the repeat would leave it off.
+  await page.keyboard.down('Space');
+  await page.keyboard.down('Space');
+  await page.keyboard.up('Space');
+  const held = await settled();
+  await page.close();
+  if (on < 20) return 'one SPACE did not show the text';
+  return held >= 20 ? null : 'the auto-repeat did not toggle the text';
+});
+
+check('the pointer is hidden over the picture; a click or a key enters full screen',
+      async ({browser, site}) => {
+  const page = await openPage(browser, site.url);
+  if (!(await running(page))) return 'no frames drawn';
+  await page.mouse.move(300, 200);
+  await page.mouse.move(310, 210);
+  const hidden = await until(page, () => document.getElementById('screen').style.cursor === 'none', 3000);
+  await page.mouse.click(320, 240);
+  const byClick = await until(page, () => document.fullscreenElement !== null, 3000);
+  await page.evaluate(() => document.exitFullscreen());
+  const left = await until(page, () => document.fullscreenElement === null, 3000);
+  await page.keyboard.press('KeyA');
+  const byKey = await until(page, () => document.fullscreenElement !== null, 3000);
+  const stillRunning = (await stateOf(page)).state === 'running';
+  await page.close();
+  if (!hidden) return 'the pointer shows over the picture';
+  if (!byClick || !left) return `full screen by click ${byClick}, left ${left}`;
+  if (!byKey) return 'a key did not enter full screen';
+  return stillRunning ? null : 'the program did not run on';
+});
+
 check('a hidden page stops the frames at no CPU and showing it again resumes them',
       async ({browser, site}) => {
   const page = await openPage(browser, site.url);
