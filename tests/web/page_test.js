@@ -297,7 +297,7 @@ check('a missing picture shows the FFX_Init box and ends with exit code 1',
   return ended && state.code === '1' ? null : `state ${JSON.stringify(state)}`;
 });
 
-check('a PNG opened through the file input is shown; an undecodable file is refused',
+check('a PNG or a raw file opened through the file input is shown; an undecodable one is refused',
       async ({browser, site, picture, dir}) => {
   const page = await openPage(browser, site.url);
   if (!(await running(page))) return 'no frames drawn';
@@ -333,11 +333,21 @@ check('a PNG opened through the file input is shown; an undecodable file is refu
   const restarted = await until(page, () => BandrollPage.state.runs === 2, 5000);
   await running(page);
   const shown = rollOf(await canvasRgb(page), other);
+
+  const raw = makePicture(33);
+  const rawFile = path.join(dir, 'third.raw');
+  fs.writeFileSync(rawFile, raw);
+  await input.uploadFile(rawFile);
+  const rawRestarted = await until(page, () => BandrollPage.state.runs === 3, 5000);
+  await running(page);
+  const rawShown = rollOf(await canvasRgb(page), raw);
   await page.close();
   if (!refused || !note.includes('junk.png')) return `no clear refusal: "${note}"`;
   if (!goesOn || old.error) return `after the refusal: ${old.error || 'no frames'}`;
   if (!restarted) return 'no restart on the PNG';
-  return shown.error ? `the PNG's picture: ${shown.error}` : null;
+  if (shown.error) return `the PNG's picture: ${shown.error}`;
+  if (!rawRestarted) return 'no restart on the raw file';
+  return rawShown.error ? `the raw picture: ${rawShown.error}` : null;
 });
 
 check('the picture fills the window at 4:3, pixel-exact at device pixel ratios 1 and 2',
