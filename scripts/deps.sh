@@ -13,6 +13,8 @@ BUILD_PACKAGES+=(libpng-dev)
 TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
 # The end-to-end test under a virtual X server.
 TEST_PACKAGES+=(xvfb xauth xdotool x11-apps x11-utils imagemagick procps)
+# The end-to-end test on Wayland: a nested weston, its screenshooter and a client of its own.
+TEST_PACKAGES+=(weston)
 # The Debian package's test: building it, then checking it as Debian's tools do.
 TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db)
 # The page in the browser (scripts/web): Debian's Emscripten (it brings Node) and a static

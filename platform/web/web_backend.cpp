@@ -36,7 +36,7 @@ struct WebData {
     bool lost = false;
     DWORD frame_width = 0;
     DWORD frame_height = 0;
-    std::vector<std::uint8_t> rgba;  // the frame as the canvas takes it
+    std::vector<std::uint32_t> rgba;  // the frame as the canvas takes it
 };
 WebData data;
 
@@ -57,10 +57,9 @@ EM_JS(void, web_screen_size, (int* width, int* height), {
 EM_JS(void, web_show_cursor, (int visible), { BandrollPage.showCursor(visible !== 0); });
 EM_JS(void, web_keep_screen_on, (int on), { BandrollPage.keepScreenOn(on !== 0); });
 EM_JS(void, web_frame_size, (int width, int height), { BandrollPage.frameSize(width, height); });
-EM_ASYNC_JS(void, web_show_frame, (const std::uint8_t* rgba, int width, int height), {
+EM_ASYNC_JS(void, web_show_frame, (const std::uint32_t* rgba, int width, int height), {
     await BandrollPage.animationFrame();
-    BandrollPage.draw(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width,
-                      height);
+    BandrollPage.draw(HEAPU8.buffer, rgba, width, height);
 });
 EM_ASYNC_JS(void, web_box, (const char* text, const char* caption), {
     await BandrollPage.box(UTF8ToString(caption), UTF8ToString(text));
@@ -196,7 +195,7 @@ HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD bpp) {
     }
     data.frame_width = width;
     data.frame_height = height;
-    data.rgba.assign(std::size_t{width} * height * WEB_BYTES_PER_PIXEL, 0);
+    data.rgba.assign(std::size_t{width} * height, 0);
     web_frame_size(static_cast<int>(width), static_cast<int>(height));
     return DD_OK;
 }
@@ -213,16 +212,18 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
         pitch < static_cast<LONG>(width * WEB_BYTES_PER_PIXEL)) {
         return DDERR_INVALIDPARAMS;
     }
-    // Surface words are 0x00RRGGBB (bytes B, G, R, 0); the canvas takes bytes R, G, B, A.
-    std::uint8_t* out = data.rgba.data();
+    // Surface words are 0x00RRGGBB (bytes B, G, R, 0); the canvas takes bytes R, G, B, A,
+    // which is the little-endian word 0xAABBGGRR. Whole words let the loop vectorise.
+    std::uint32_t* out = data.rgba.data();
     for (DWORD y = 0; y < height; ++y) {
-        const auto* row = static_cast<const std::uint8_t*>(pixels) + std::size_t{y} * pitch;
-        for (DWORD x = 0; x < width; ++x, row += 4, out += 4) {
-            out[0] = row[2];
-            out[1] = row[1];
-            out[2] = row[0];
-            out[3] = 0xFF;
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(pixels) + std::size_t{y} * pitch);
+        for (DWORD x = 0; x < width; ++x) {
+            const std::uint32_t word = row[x];
+            out[x] = 0xFF000000u | (word & 0x0000FF00u) | ((word >> 16) & 0xFFu) |
+                     ((word & 0xFFu) << 16);
         }
+        out += width;
     }
     web_show_frame(data.rgba.data(), static_cast<int>(width), static_cast<int>(height));
     return DD_OK;

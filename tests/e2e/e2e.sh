@@ -20,15 +20,8 @@ done
 
 # shellcheck source=tests/e2e/session.sh
 . "$(dirname "$0")/session.sh"
-
-# launch_bandroll DIR [ENV ARGUMENT...]: starts it in DIR with env's arguments; sets pid.
-launch_bandroll() {
-    local dir=$1
-    shift
-    (cd "$dir" && exec env "$@" "$bandroll") >"$work/out" 2>"$work/err" &
-    pid=$!
-    groups+=("$pid")
-}
+# shellcheck source=tests/e2e/runs.sh
+. "$(dirname "$0")/runs.sh"
 
 # start_bandroll DIR [ENV ARGUMENT...]: launches it; sets window once it shows.
 start_bandroll() {
@@ -43,42 +36,6 @@ start_bandroll() {
     sleep 0.5
 }
 
-# wait_exit SECONDS: sets code to bandroll's exit code, or "none" if it still runs by then.
-wait_exit() {
-    code=none
-    for _ in $(seq $(($1 * 10))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"
-            code=$?
-            return
-        fi
-        sleep 0.1
-    done
-}
-
-# judge MODE: screenshot now and check it; prints what the checker says.
-judge() {
-    shot "$work/shot.rgb"
-    "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/pic/image.raw" "$1"
-}
-
-# wait_exit_ms MS: like wait_exit, in steps of 20 ms; sets took to the milliseconds since t0
-# (set with now_ms just before the cause).
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-wait_exit_ms() {
-    code=none
-    for _ in $(seq $(($1 / 20))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            # The X server a row killed is reported as a job here: not bandroll's output.
-            wait "$pid" 2>/dev/null
-            code=$?
-            break
-        fi
-        sleep 0.02
-    done
-    took=$(($(now_ms) - t0))
-}
-
 # find_box: waits up to 5 s for the start-up box; sets box to xwininfo's account of it.
 find_box() {
     box=""
@@ -88,8 +45,6 @@ find_box() {
         sleep 0.1
     done
 }
-
-offset_of() { sed -n 's/^offset //p' <<<"$1"; }
 
 mkdir -p "$work/pic" "$work/empty"
 "$frames" picture "$work/pic/image.raw" || exit 1
@@ -201,7 +156,8 @@ report "SDL_VIDEODRIVER=dummy runs headless" "$([ "$code" = 0 ] && echo 1)" "exi
 
 # ---- display faults and signals at start-up ------------------------------------------------
 # Each row: what happens | how it is set off | exit code | what standard error says (an
-# extended regular expression; "-" for nothing at all). Each must end within a second.
+# extended regular expression; "-" for nothing at all). Each must end within a second; a row's
+# action may name a further check in afterwards.
 mkdir -p "$work/pipe"
 mkfifo "$work/pipe/image.raw"
 faults=(
@@ -249,11 +205,18 @@ box_signal() {
     find_box
     t0=$(now_ms)
     kill -"$1" "$pid"
+    afterwards=box_gone
+}
+# SDL shows its box from a process of its own, which must not outlive the program.
+box_gone() {
+    sleep 0.3
+    ! xwininfo -name ERROR >/dev/null 2>&1
 }
 
 for row in "${faults[@]}"; do
     IFS='|' read -r what action expected said <<<"$row"
     start_x 640x480
+    afterwards=true
     $action
     wait_exit_ms 3000
     if [ "$said" = - ]; then
@@ -261,9 +224,10 @@ for row in "${faults[@]}"; do
     else
         told=$(grep -Eq "$said" "$work/err" && echo 1)
     fi
+    after=$($afterwards && echo 1)
     report "$what: exit $expected within 1 s, as said" \
-        "$([ "$code" = "$expected" ] && [ "$took" -le 1000 ] && [ -n "$told" ] && echo 1)" \
-        "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+        "$([ "$code" = "$expected" ] && [ "$took" -le 1000 ] && [ -n "$told" ] && [ -n "$after" ] && echo 1)" \
+        "exit $code after $took ms,$([ -z "$after" ] && echo " not $afterwards,") $(tr '\n' '|' <"$work/err")"
     kill -KILL "$pid" 2>/dev/null
     stop_x
 done

@@ -360,6 +360,12 @@ check('the picture fills the window at 4:3, pixel-exact at device pixel ratios 1
   return null;
 });
 
+check('the page\'s own files, the picture aside, stay under 300 KB', async ({build}) => {
+  const sizes = PAGE_FILES.map((file) => fs.statSync(path.join(build, file)).size);
+  const total = sizes.reduce((a, b) => a + b, 0);
+  return total < 300 * 1024 ? null : `${total} bytes: ${PAGE_FILES.map((f, i) => `${f} ${sizes[i]}`)}`;
+});
+
 // ---- The run ------------------------------------------------------------------------------
 
 async function main() {
@@ -392,7 +398,7 @@ async function main() {
       if (!name.includes(only)) continue;
       let problem;
       try {
-        problem = await run({browser, site, bare, picture, dir});
+        problem = await run({browser, site, bare, picture, dir, build});
       } catch (error) {
         problem = `threw ${error.stack || error}`;
       }

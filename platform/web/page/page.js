@@ -59,7 +59,7 @@ const BandrollPage = (() => {
     }
     // Hidden pages get no animation frames: let a waiting flip return to take the event.
     if (document.visibilityState !== 'visible' && frameWaiter) {
-      frameWaiter();
+      setTimeout(frameWaiter, 0);
     }
     updateWakeLock();
   }
@@ -104,14 +104,24 @@ const BandrollPage = (() => {
       };
       frameWaiter = finish;
       requestAnimationFrame(finish);
+      // A task, not at once: a program that shows frames while hidden is slowed to the
+      // browser's timer pace for hidden pages, never spinning.
       if (document.visibilityState !== 'visible') {
-        finish();
+        setTimeout(finish, 0);
       }
     });
   }
 
-  function draw(pixels, width, height) {
-    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+  // The frame is read where the program left it; the wrapper is made again only when that
+  // memory moved (the module's memory grew) or the frame's size changed.
+  let image = null;
+  function draw(memory, address, width, height) {
+    if (!image || image.data.buffer !== memory || image.data.byteOffset !== address ||
+        image.width !== width || image.height !== height) {
+      image = new ImageData(new Uint8ClampedArray(memory, address, width * height * 4), width,
+                            height);
+    }
+    context.putImageData(image, 0, 0);
     if (state.frames === 0) {
       if (state.firstFrameAt === 0) {
         state.firstFrameAt = performance.now();
