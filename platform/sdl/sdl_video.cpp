@@ -1,7 +1,9 @@
 // The SDL2 backend's video half: SDL started on the user's display, windows, platform events
 // turned into messages, the pointer, the screen saver and message boxes.
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -416,14 +418,34 @@ volatile std::sig_atomic_t box_is_child = 0;
 // The line said when the process ends in the handler, made before the box shows.
 char box_line[512] = "";
 
+// The process that asked for SDL's own box, and whether that box is up: SDL 2.26 shows it on
+// X11 from a process of its own, forked for it.
+pid_t box_asker = 0;
+volatile std::sig_atomic_t sdl_box_up = 0;
+
 void OnQuitDuringBox(int /*signal*/) {
     box_interrupted = 1;
     if (box_is_child == 0) {
-        // Nothing on a desktop needs putting back, and the box goes with the connection. This
-        // is a signal handler: only write and _exit are safe here.
-        ssize_t written = write(STDERR_FILENO, box_line, std::strlen(box_line));
-        static_cast<void>(written);
+        // SDL's box cannot be left from outside: the process ends here, and the box's own
+        // process with it (InSdlBoxProcess). Nothing on a desktop needs putting back. Ctrl+C
+        // reaches the box's process too: only the asker says it. A signal handler: only
+        // getpid, write and _exit are safe here.
+        if (getpid() == box_asker) {
+            ssize_t written = write(STDERR_FILENO, box_line, std::strlen(box_line));
+            static_cast<void>(written);
+        }
         _exit(INTERRUPTED_EXIT_CODE);
+    }
+}
+
+// Runs in each process forked while SDL's box is up, that is in the box's own: it ends when
+// the asker does, so that no box waits for an answer after the program is gone.
+void InSdlBoxProcess() {
+    if (sdl_box_up != 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != box_asker) {
+            _exit(INTERRUPTED_EXIT_CODE);
+        }
     }
 }
 
@@ -694,9 +716,14 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     for (const WindowEntry& entry : windows) {
         BACKEND_SdlFocusToPointer(entry.window);
     }
+    static bool fork_watched = pthread_atfork(nullptr, nullptr, InSdlBoxProcess) == 0;
+    static_cast<void>(fork_watched);
     BoxSignals saved = CatchQuitDuringBox(text, caption, false);
+    box_asker = getpid();
+    sdl_box_up = 1;
     bool shown =
         SDL_ShowSimpleMessageBox(BoxIcon(uType), caption, text, BACKEND_SdlWindow(hWnd)) == 0;
+    sdl_box_up = 0;
     ReleaseQuitDuringBox(saved);
     if (shown) {
         return IDOK;

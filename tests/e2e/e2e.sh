@@ -156,7 +156,8 @@ report "SDL_VIDEODRIVER=dummy runs headless" "$([ "$code" = 0 ] && echo 1)" "exi
 
 # ---- display faults and signals at start-up ------------------------------------------------
 # Each row: what happens | how it is set off | exit code | what standard error says (an
-# extended regular expression; "-" for nothing at all). Each must end within a second.
+# extended regular expression; "-" for nothing at all). Each must end within a second; a row's
+# action may name a further check in afterwards.
 mkdir -p "$work/pipe"
 mkfifo "$work/pipe/image.raw"
 faults=(
@@ -204,11 +205,18 @@ box_signal() {
     find_box
     t0=$(now_ms)
     kill -"$1" "$pid"
+    afterwards=box_gone
+}
+# SDL shows its box from a process of its own, which must not outlive the program.
+box_gone() {
+    sleep 0.3
+    ! xwininfo -name ERROR >/dev/null 2>&1
 }
 
 for row in "${faults[@]}"; do
     IFS='|' read -r what action expected said <<<"$row"
     start_x 640x480
+    afterwards=true
     $action
     wait_exit_ms 3000
     if [ "$said" = - ]; then
@@ -216,9 +224,10 @@ for row in "${faults[@]}"; do
     else
         told=$(grep -Eq "$said" "$work/err" && echo 1)
     fi
+    after=$($afterwards && echo 1)
     report "$what: exit $expected within 1 s, as said" \
-        "$([ "$code" = "$expected" ] && [ "$took" -le 1000 ] && [ -n "$told" ] && echo 1)" \
-        "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+        "$([ "$code" = "$expected" ] && [ "$took" -le 1000 ] && [ -n "$told" ] && [ -n "$after" ] && echo 1)" \
+        "exit $code after $took ms,$([ -z "$after" ] && echo " not $afterwards,") $(tr '\n' '|' <"$work/err")"
     kill -KILL "$pid" 2>/dev/null
     stop_x
 done
