@@ -104,17 +104,23 @@ bool DESK_GraphShown();
 void DESK_GraphFlipped(std::int64_t now_ns);
 
 // Where the graph goes over a frame shown at frame (output pixels): near its bottom-left
-// corner, as many whole times its own size as the frame is times 640 x 480. Empty (w == 0)
-// when the frame is too small to hold it.
+// corner, at its own size (248 x 92) on frames under 1920 rows, twice that from there, and so
+// on, so that it stays a small share of the frame. Empty (w == 0) when the frame is too small
+// to hold it.
 SDL_Rect DESK_GraphRect(SDL_Rect frame);
 
 // Draws the graph over pixels (32-bit 0xAARRGGBB words, rows pitch bytes apart) into rect, a
 // rectangle DESK_GraphRect gave or one of its size elsewhere; nothing outside rect changes.
 // The last 120 flip intervals are bars against period_ns, the refresh period (its line is
-// drawn); those over 1.5 periods, a missed deadline, are red and ticked at the top. The text
-// gives their median and 99th percentile, renewed twice a second. Called by the display half
-// after it put the frame in the output and before it shows the output.
-void DESK_GraphDraw(void* pixels, int pitch, SDL_Rect rect, std::int64_t period_ns);
+// drawn), sweeping left to right past a gap; those over 1.5 periods, a missed deadline, are
+// red and ticked at the top. The text gives their median and 99th percentile, renewed every
+// 30 flips. With whole false the pixels are taken to hold the graph as last drawn except
+// where the count rectangles in overwritten (output pixels) covered them, and only what
+// changed is drawn; whole draws all of it. Returns the part of the output written (empty
+// when nothing was), for the caller to send. Called by the display half after it put the
+// frame in the output and before it shows the output.
+SDL_Rect DESK_GraphDraw(void* pixels, int pitch, SDL_Rect rect, std::int64_t period_ns, bool whole,
+                        const SDL_Rect* overwritten, int count);
 
 // The renderer path's DESK_GraphDraw: with the graph shown, draws it over a frame at frame
 // (renderer output pixels) through a texture of its own, made on first use. False when the

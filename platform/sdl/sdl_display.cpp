@@ -520,15 +520,18 @@ void DrawOverlay(SDL_Surface* into_surface, SDL_Renderer* into_renderer, const S
         return;
     }
     SDL_Rect rect = DESK_GraphShown() ? DESK_GraphRect(frame) : SDL_Rect{0, 0, 0, 0};
-    if (!SDL_RectEquals(&rect, &graph_drawn)) {
+    bool whole = !SDL_RectEquals(&rect, &graph_drawn);
+    if (whole) {
         if (graph_drawn.w > 0) {
             RestoreUnder(graph_drawn);
         }
         graph_drawn = rect;
     }
     if (rect.w > 0) {
-        DESK_GraphDraw(into_surface->pixels, into_surface->pitch, rect, PeriodNs());
-        MarkChanged(rect);
+        // Only what the frame's changed rows covered and what the graph changed is drawn and
+        // sent: the graph costs a column or two per frame.
+        MarkChanged(DESK_GraphDraw(into_surface->pixels, into_surface->pitch, rect, PeriodNs(),
+                                   whole, sent, sent_count));
     }
 }
 

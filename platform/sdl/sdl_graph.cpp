@@ -25,7 +25,9 @@ constexpr int MISSED_TICK = 3;
 // Its distance from the frame's edges, in panel pixels.
 constexpr int OFFSET = 8;
 constexpr int MAX_UNIT = 8;
-constexpr int FRAME_HEIGHT = 480;
+// One panel pixel per output pixel up to frames this tall, then two, and so on: the graph
+// keeps to a small share of the frame's pixels, and so of its cost.
+constexpr int UNIT_HEIGHT = 960;
 // The text is renewed this often, so that it can be read and costs nothing per frame.
 constexpr int TEXT_EVERY = 30;
 constexpr double MISSED_SHARE = 1.5;
@@ -40,12 +42,19 @@ constexpr std::uint32_t TEXT = 0xFFFFFFFF;
 struct GraphData {
     bool shown = false;
     std::int64_t last_flip_ns = 0;
+    // A ring of the last intervals; entry j is also the bar column j it is drawn in, so that
+    // the bars sweep left to right and a new interval changes one column only.
     std::int64_t intervals[INTERVALS] = {};
     int count = 0;
-    int next = 0;  // ring position of the next interval
+    int next = 0;  // the ring position (and column) of the next interval: the sweep's gap
     int since_text = 0;
     bool text_stale = true;
+    // The graph at its smallest, kept up to date column by column; what changed in it since
+    // it was last put out is noted until then.
     std::uint32_t panel[PANEL_WIDTH * PANEL_HEIGHT] = {};
+    bool panel_stale = true;
+    bool column_changed[INTERVALS] = {};
+    bool text_changed = false;
 };
 GraphData data;
 // The renderer path's copy of the panel, made for the renderer in use.
@@ -72,6 +81,7 @@ void FillPanel(int top, int bottom, std::uint32_t color) {
 
 void DrawText(std::int64_t period_ns) {
     FillPanel(0, BARS_TOP, BACKGROUND);
+    data.text_changed = true;
     DESK_GraphStats stats = DESK_GraphSummary(period_ns);
     char line[64];
     if (stats.count == 0) {
@@ -97,48 +107,138 @@ void DrawText(std::int64_t period_ns) {
     }
 }
 
-void DrawBars(std::int64_t period_ns) {
-    FillPanel(BARS_TOP, PANEL_HEIGHT, BACKGROUND);
+// Bar column j into the panel: the interval's bar from the bottom (red, and ticked at the top,
+// for a missed deadline), the period's line across it; the sweep's gap and columns not yet
+// reached are background.
+void DrawColumn(int j, std::int64_t period_ns) {
     const int bottom = BARS_TOP + BARS_HEIGHT;
-    for (int i = 0; i < data.count; ++i) {
-        std::int64_t interval = Recent(i);
+    const bool recorded = j != data.next && (data.count == INTERVALS || j < data.next);
+    int top = bottom;
+    bool missed = false;
+    if (recorded) {
+        std::int64_t interval = data.intervals[j];
         std::int64_t height = period_ns > 0 ? interval * (BARS_HEIGHT / 2) / period_ns : 0;
-        int bar = static_cast<int>(std::clamp<std::int64_t>(height, 1, BARS_HEIGHT));
-        bool missed = Missed(interval, period_ns);
-        int left = MARGIN + (INTERVALS - 1 - i) * BAR_WIDTH;
-        for (int y = bottom - bar; y < bottom; ++y) {
-            std::fill_n(PanelRow(y) + left, BAR_WIDTH, missed ? MISSED : ON_TIME);
-        }
-        if (missed) {
-            for (int y = BARS_TOP; y < BARS_TOP + MISSED_TICK; ++y) {
-                std::fill_n(PanelRow(y) + left, BAR_WIDTH, MISSED);
-            }
-        }
+        top = bottom - static_cast<int>(std::clamp<std::int64_t>(height, 1, BARS_HEIGHT));
+        missed = Missed(interval, period_ns);
     }
-    std::fill_n(PanelRow(bottom - BARS_HEIGHT / 2) + MARGIN, INTERVALS * BAR_WIDTH, PERIOD_LINE);
+    const std::uint32_t color = missed ? MISSED : ON_TIME;
+    const int x = MARGIN + j * BAR_WIDTH;
+    for (int y = BARS_TOP; y < bottom; ++y) {
+        bool lit = y >= top || (missed && y < BARS_TOP + MISSED_TICK);
+        std::uint32_t c = y == bottom - BARS_HEIGHT / 2 ? PERIOD_LINE : lit ? color : BACKGROUND;
+        std::fill_n(PanelRow(y) + x, BAR_WIDTH, c);
+    }
+    data.column_changed[j] = true;
 }
 
-// Copies the panel into rect, each panel pixel a unit x unit square.
-void Blit(void* pixels, int pitch, SDL_Rect rect, int unit) {
-    auto* base = static_cast<std::uint8_t*>(pixels);
-    for (int y = 0; y < PANEL_HEIGHT; ++y) {
-        auto* first = reinterpret_cast<std::uint32_t*>(
-                          base + static_cast<std::ptrdiff_t>(rect.y + y * unit) * pitch) +
-                      rect.x;
-        const std::uint32_t* in = PanelRow(y);
-        if (unit == 1) {
-            std::memcpy(first, in, PANEL_WIDTH * sizeof(std::uint32_t));
-            continue;
+// Brings the panel up to date: everything after a toggle, else the text when it is due and
+// the columns whose intervals came since.
+void UpdatePanel(std::int64_t period_ns) {
+    if (data.panel_stale) {
+        FillPanel(0, PANEL_HEIGHT, BACKGROUND);
+        data.text_stale = true;
+        for (int j = 0; j < INTERVALS; ++j) {
+            DrawColumn(j, period_ns);
         }
-        for (int x = 0; x < PANEL_WIDTH; ++x) {
+        data.panel_stale = false;
+    }
+    if (data.text_stale) {
+        DrawText(period_ns);
+        data.text_stale = false;
+        data.since_text = 0;
+    }
+}
+
+std::uint32_t* OutputRow(void* pixels, int pitch, int y, int x) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * pitch) +
+           x;
+}
+
+// Puts panel pixels [x0, x1) of row y into rect, each panel pixel a unit x unit square.
+void PutSpan(void* pixels, int pitch, SDL_Rect rect, int unit, int y, int x0, int x1) {
+    const std::uint32_t* in = PanelRow(y);
+    std::uint32_t* first = OutputRow(pixels, pitch, rect.y + y * unit, rect.x);
+    if (unit == 1) {
+        std::memcpy(first + x0, in + x0, static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
+        return;
+    }
+    if (unit == 2) {
+        // The common case past one, in a loop the compiler vectorises.
+        for (int x = x0; x < x1; ++x) {
+            first[2 * x] = in[x];
+            first[2 * x + 1] = in[x];
+        }
+    } else {
+        for (int x = x0; x < x1; ++x) {
             std::fill_n(first + x * unit, unit, in[x]);
         }
-        for (int copy = 1; copy < unit; ++copy) {
-            std::memcpy(base + static_cast<std::ptrdiff_t>(rect.y + y * unit + copy) * pitch +
-                            static_cast<std::ptrdiff_t>(rect.x) * sizeof(std::uint32_t),
-                        first, static_cast<std::size_t>(rect.w) * sizeof(std::uint32_t));
+    }
+    for (int copy = 1; copy < unit; ++copy) {
+        std::memcpy(OutputRow(pixels, pitch, rect.y + y * unit + copy, rect.x) + x0 * unit,
+                    first + x0 * unit,
+                    static_cast<std::size_t>((x1 - x0) * unit) * sizeof(std::uint32_t));
+    }
+}
+
+// Whether panel row y's pixels in the output were covered by one of the rectangles.
+bool Overwritten(SDL_Rect rect, int unit, int y, const SDL_Rect* overwritten, int count) {
+    SDL_Rect row{rect.x, rect.y + y * unit, rect.w, unit};
+    for (int i = 0; i < count; ++i) {
+        if (SDL_HasIntersection(&row, &overwritten[i])) {
+            return true;
         }
     }
+    return false;
+}
+
+// Puts out what the output lacks of the panel: whole rows where it holds nothing of it (all of
+// it when whole, rows overwritten, the text rows when the text changed), else only the
+// columns that changed. Returns the output rectangle written, empty when nothing was.
+SDL_Rect PutOut(void* pixels, int pitch, SDL_Rect rect, int unit, bool whole,
+                const SDL_Rect* overwritten, int count) {
+    const int bottom = BARS_TOP + BARS_HEIGHT;
+    int first_column = INTERVALS;
+    int last_column = -1;
+    for (int j = 0; j < INTERVALS; ++j) {
+        if (data.column_changed[j]) {
+            first_column = std::min(first_column, j);
+            last_column = j;
+        }
+    }
+    int top = PANEL_HEIGHT;
+    int end = 0;
+    int left = PANEL_WIDTH;
+    int right = 0;
+    for (int y = 0; y < PANEL_HEIGHT; ++y) {
+        bool full = whole || (data.text_changed && y < BARS_TOP) ||
+                    Overwritten(rect, unit, y, overwritten, count);
+        if (full) {
+            PutSpan(pixels, pitch, rect, unit, y, 0, PANEL_WIDTH);
+            left = 0;
+            right = PANEL_WIDTH;
+        } else if (y >= BARS_TOP && y < bottom && last_column >= 0) {
+            for (int j = first_column; j <= last_column; ++j) {
+                if (data.column_changed[j]) {
+                    PutSpan(pixels, pitch, rect, unit, y, MARGIN + j * BAR_WIDTH,
+                            MARGIN + (j + 1) * BAR_WIDTH);
+                }
+            }
+            left = std::min(left, MARGIN + first_column * BAR_WIDTH);
+            right = std::max(right, MARGIN + (last_column + 1) * BAR_WIDTH);
+        } else {
+            continue;
+        }
+        top = std::min(top, y);
+        end = y + 1;
+    }
+    std::fill_n(data.column_changed, INTERVALS, false);
+    data.text_changed = false;
+    if (end <= top || right <= left) {
+        return SDL_Rect{0, 0, 0, 0};
+    }
+    return SDL_Rect{rect.x + left * unit, rect.y + top * unit, (right - left) * unit,
+                    (end - top) * unit};
 }
 
 }  // namespace
@@ -149,6 +249,7 @@ void DESK_GraphToggle() {
     data.next = 0;
     data.last_flip_ns = 0;
     data.text_stale = true;
+    data.panel_stale = true;
 }
 
 bool DESK_GraphShown() {
@@ -161,7 +262,10 @@ void DESK_GraphFlipped(std::int64_t now_ns) {
     }
     if (data.last_flip_ns != 0) {
         data.intervals[data.next] = now_ns - data.last_flip_ns;
+        // The new bar's column and the gap that moves on are drawn at the next draw.
+        data.column_changed[data.next] = true;
         data.next = (data.next + 1) % INTERVALS;
+        data.column_changed[data.next] = true;
         data.count = std::min(data.count + 1, INTERVALS);
         if (++data.since_text >= TEXT_EVERY) {
             data.text_stale = true;
@@ -171,7 +275,7 @@ void DESK_GraphFlipped(std::int64_t now_ns) {
 }
 
 SDL_Rect DESK_GraphRect(SDL_Rect frame) {
-    int unit = std::clamp(frame.h / FRAME_HEIGHT, 1, MAX_UNIT);
+    int unit = std::clamp(frame.h / UNIT_HEIGHT, 1, MAX_UNIT);
     SDL_Rect rect{frame.x + OFFSET * unit, frame.y + frame.h - (OFFSET + PANEL_HEIGHT) * unit,
                   PANEL_WIDTH * unit, PANEL_HEIGHT * unit};
     if (frame.w < (2 * OFFSET + PANEL_WIDTH) * unit ||
@@ -181,18 +285,21 @@ SDL_Rect DESK_GraphRect(SDL_Rect frame) {
     return rect;
 }
 
-void DESK_GraphDraw(void* pixels, int pitch, SDL_Rect rect, std::int64_t period_ns) {
+SDL_Rect DESK_GraphDraw(void* pixels, int pitch, SDL_Rect rect, std::int64_t period_ns, bool whole,
+                        const SDL_Rect* overwritten, int count) {
     int unit = rect.w / PANEL_WIDTH;
     if (unit < 1 || rect.w != PANEL_WIDTH * unit || rect.h != PANEL_HEIGHT * unit) {
-        return;
+        return SDL_Rect{0, 0, 0, 0};
     }
-    if (data.text_stale) {
-        DrawText(period_ns);
-        data.text_stale = false;
-        data.since_text = 0;
+    UpdatePanel(period_ns);
+    // Columns are drawn into the panel as they are put out, so a column changed twice since
+    // costs once.
+    for (int j = 0; j < INTERVALS; ++j) {
+        if (data.column_changed[j]) {
+            DrawColumn(j, period_ns);
+        }
     }
-    DrawBars(period_ns);
-    Blit(pixels, pitch, rect, unit);
+    return PutOut(pixels, pitch, rect, unit, whole, overwritten, count);
 }
 
 DESK_GraphStats DESK_GraphSummary(std::int64_t period_ns) {
@@ -240,7 +347,8 @@ bool DESK_GraphRender(SDL_Renderer* renderer, SDL_Rect frame, std::int64_t perio
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
         return false;
     }
-    DESK_GraphDraw(pixels, pitch, SDL_Rect{0, 0, rect.w, rect.h}, period_ns);
+    // A streaming texture's pixels are not kept between locks: all of it, every time.
+    DESK_GraphDraw(pixels, pitch, SDL_Rect{0, 0, rect.w, rect.h}, period_ns, true, nullptr, 0);
     SDL_UnlockTexture(texture);
     return SDL_RenderCopy(renderer, texture, nullptr, &rect) == 0;
 }

@@ -28,11 +28,13 @@ std::string ShotName(std::time_t when, int n) {
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string name = std::string("bandroll-") + stamp;
+    char name[64];
     if (n > 1) {
-        name += "-" + std::to_string(n);
+        std::snprintf(name, sizeof name, "bandroll-%s-%d.png", stamp, n);
+    } else {
+        std::snprintf(name, sizeof name, "bandroll-%s.png", stamp);
     }
-    return name + ".png";
+    return name;
 }
 
 // Opens a file of that name that did not exist before; never touches one that did.

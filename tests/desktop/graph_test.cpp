@@ -15,10 +15,11 @@ constexpr std::uint32_t kRed = 0xFFE03030;
 constexpr std::uint32_t kGreen = 0xFF40C040;
 constexpr std::uint32_t kLine = 0xFFE0E000;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kBackground = 0xFF181818;
 constexpr std::uint32_t kUntouched = 0x00123456;
 
-// Shows the graph afresh and records flips that far apart.
-void Record(const std::vector<std::int64_t>& intervals) {
+// Shows the graph afresh and records flips that far apart; returns the last flip's time.
+std::int64_t Record(const std::vector<std::int64_t>& intervals) {
     if (DESK_GraphShown()) {
         DESK_GraphToggle();
     }
@@ -29,10 +30,18 @@ void Record(const std::vector<std::int64_t>& intervals) {
         now += interval;
         DESK_GraphFlipped(now);
     }
+    return now;
 }
 
 std::vector<std::int64_t> Repeat(int n, std::int64_t interval) {
     return std::vector<std::int64_t>(n, interval);
+}
+
+void ExpectRect(SDL_Rect got, SDL_Rect want) {
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.w, want.w);
+    EXPECT_EQ(got.h, want.h);
 }
 
 struct Summary {
@@ -90,12 +99,15 @@ struct Place {
     SDL_Rect graph;
 };
 
-TEST(Graph, SitsNearTheFramesBottomLeftAtTheFramesWholeScale) {
+TEST(Graph, SitsNearTheFramesBottomLeftLargerOnlyOnVeryLargeFrames) {
     const Place cases[] = {
         {{0, 0, 640, 480}, {8, 380, 248, 92}},
-        {{240, 0, 1440, 1080}, {256, 880, 496, 184}},
-        {{320, 60, 1280, 960}, {336, 820, 496, 184}},
-        {{0, 0, 1920, 1080}, {16, 880, 496, 184}},
+        {{240, 0, 1440, 1080}, {248, 980, 248, 92}},
+        {{320, 60, 1280, 960}, {328, 920, 248, 92}},
+        {{0, 0, 1920, 1080}, {8, 980, 248, 92}},
+        // Twice its size from frames of 1920 rows: a 4K screen's 2880 x 2160.
+        {{480, 0, 2880, 2160}, {496, 1960, 496, 184}},
+        {{0, 0, 2560, 1919}, {8, 1819, 248, 92}},
         // The smallest frame that holds it with its offset all round, and one pixel less.
         {{0, 0, 264, 108}, {8, 8, 248, 92}},
         {{0, 0, 263, 108}, {0, 0, 0, 0}},
@@ -104,10 +116,7 @@ TEST(Graph, SitsNearTheFramesBottomLeftAtTheFramesWholeScale) {
     for (const Place& c : cases) {
         SCOPED_TRACE(std::to_string(c.frame.w) + "x" + std::to_string(c.frame.h));
         SDL_Rect graph = DESK_GraphRect(c.frame);
-        EXPECT_EQ(graph.x, c.graph.x);
-        EXPECT_EQ(graph.y, c.graph.y);
-        EXPECT_EQ(graph.w, c.graph.w);
-        EXPECT_EQ(graph.h, c.graph.h);
+        ExpectRect(graph, c.graph);
     }
 }
 
@@ -123,12 +132,14 @@ Output Draw(SDL_Rect frame, SDL_Rect* graph) {
     Output out{frame.w + 10, frame.h + 10, {}};
     out.pixels.assign(out.width * out.height, kUntouched);
     *graph = DESK_GraphRect(frame);
-    DESK_GraphDraw(out.pixels.data(), out.width * 4, *graph, kPeriod);
+    SDL_Rect written =
+        DESK_GraphDraw(out.pixels.data(), out.width * 4, *graph, kPeriod, true, nullptr, 0);
+    EXPECT_TRUE(SDL_RectEquals(&written, graph));
     return out;
 }
 
-TEST(Graph, DrawsBarsAgainstThePeriodWithMissedOnesMarkedAndTextOnlyInsideItsRectangle) {
-    // Oldest first: the newest interval is the rightmost bar.
+TEST(Graph, DrawsSweepingBarsAgainstThePeriodWithMissedOnesMarkedAndTextInsideItsRectangle) {
+    // Columns fill left to right; the one after the newest is the sweep's gap.
     std::vector<std::int64_t> intervals = Repeat(119, kPeriod);
     intervals[100] = 3 * kPeriod;
     Record(intervals);
@@ -151,15 +162,46 @@ TEST(Graph, DrawsBarsAgainstThePeriodWithMissedOnesMarkedAndTextOnlyInsideItsRec
 
     // Panel columns: 4 of margin, 2 per bar; bars' area rows 24..87, the period at row 56.
     auto column = [&](int bar) { return graph.x + 4 + 2 * bar; };
-    int late = column(1 + 100);  // 119 intervals fill bars 1..119
-    EXPECT_EQ(out.At(late, graph.y + 24), kRed) << "the missed deadline's tick";
-    EXPECT_EQ(out.At(late + 1, graph.y + 87), kRed);
-    EXPECT_EQ(out.At(column(119), graph.y + 87), kGreen);
-    EXPECT_EQ(out.At(column(119), graph.y + 24), 0xFF181818) << "an on-time bar is low";
-    EXPECT_EQ(out.At(column(119), graph.y + 57), kGreen);
-    EXPECT_EQ(out.At(column(119), graph.y + 56), kLine) << "the period's line over a bar";
-    EXPECT_EQ(out.At(column(119), graph.y + 55), 0xFF181818) << "a bar one period high";
-    EXPECT_EQ(out.At(column(0), graph.y + 87), 0xFF181818) << "no interval there yet";
+    EXPECT_EQ(out.At(column(100), graph.y + 24), kRed) << "the missed deadline's tick";
+    EXPECT_EQ(out.At(column(100) + 1, graph.y + 87), kRed);
+    EXPECT_EQ(out.At(column(118), graph.y + 87), kGreen);
+    EXPECT_EQ(out.At(column(118), graph.y + 24), kBackground) << "an on-time bar is low";
+    EXPECT_EQ(out.At(column(118), graph.y + 57), kGreen);
+    EXPECT_EQ(out.At(column(118), graph.y + 56), kLine) << "the period's line over a bar";
+    EXPECT_EQ(out.At(column(118), graph.y + 55), kBackground) << "a bar one period high";
+    EXPECT_EQ(out.At(column(119), graph.y + 87), kBackground) << "the gap";
+    EXPECT_EQ(out.At(column(0), graph.y + 87), kGreen) << "the oldest";
+}
+
+TEST(Graph, RedrawsOnlyTheColumnsThatChangedAndTheRowsTheFrameOverwrote) {
+    std::int64_t now = Record(Repeat(60, kPeriod));
+    SDL_Rect graph;
+    Output out = Draw({0, 0, 640, 480}, &graph);
+    const int pitch = out.width * 4;
+
+    // A late flip: its bar in column 60, the gap moved to 61.
+    DESK_GraphFlipped(now + 3 * kPeriod);
+    SDL_Rect written = DESK_GraphDraw(out.pixels.data(), pitch, graph, kPeriod, false, nullptr, 0);
+    ExpectRect(written, {graph.x + 4 + 120, graph.y + 24, 4, 64});
+    // The frame scaled over ten rows across the graph.
+    SDL_Rect frame_rows{0, graph.y + 30, out.width, 10};
+    for (int y = frame_rows.y; y < frame_rows.y + frame_rows.h; ++y) {
+        std::fill_n(&out.pixels[y * out.width], out.width, kUntouched);
+    }
+    written = DESK_GraphDraw(out.pixels.data(), pitch, graph, kPeriod, false, &frame_rows, 1);
+    ExpectRect(written, {graph.x, graph.y + 30, 248, 10});
+    written = DESK_GraphDraw(out.pixels.data(), pitch, graph, kPeriod, false, nullptr, 0);
+    EXPECT_EQ(written.w, 0) << "nothing changed";
+
+    // What it holds now is the graph as a whole drawing shows it.
+    SDL_Rect again;
+    Output whole = Draw({0, 0, 640, 480}, &again);
+    EXPECT_EQ(out.At(graph.x + 4 + 120, graph.y + 24), kRed);
+    for (int y = graph.y; y < graph.y + graph.h; ++y) {
+        for (int x = graph.x; x < graph.x + graph.w; ++x) {
+            ASSERT_EQ(out.At(x, y), whole.At(x, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST(Graph, DrawsEachOfItsPixelsAsAWholeSquareAtTwiceTheSize) {
@@ -167,7 +209,7 @@ TEST(Graph, DrawsEachOfItsPixelsAsAWholeSquareAtTwiceTheSize) {
     SDL_Rect small;
     Output one = Draw({0, 0, 640, 480}, &small);
     SDL_Rect big;
-    Output two = Draw({0, 0, 1280, 960}, &big);
+    Output two = Draw({0, 0, 1920, 1920}, &big);
     ASSERT_EQ(big.w, 2 * small.w);
     for (int y = 0; y < small.h; ++y) {
         for (int x = 0; x < small.w; ++x) {

@@ -111,14 +111,14 @@ report "F12 writes bandroll-YYYYmmdd-HHMMSS.png in the current directory with th
     "$([ -n "$png_ok" ] && [[ $png == "$work/pic/bandroll-"[0-9]*-[0-9]*.png ]] && echo 1)" \
     "$png: ${png_check:-no file}"
 
-# F3: the graph near the frame's bottom-left at the frame's scale, 2.
+# F3: the graph near the frame's bottom-left.
 xdotool key F3
 sleep 1
 shot "$work/shot.rgb"
-panel=$(count 336 820 496 184 181818)
-bars=$(count 336 820 496 184 40C040)
+panel=$(count 328 920 248 92 181818)
+bars=$(count 328 920 248 92 40C040)
 report "F3 shows the timing graph over the frame" \
-    "$([ "$panel" -gt 20000 ] && [ "$bars" -gt 1000 ] && echo 1)" "$panel panel, $bars bar pixels"
+    "$([ "$panel" -gt 5000 ] && [ "$bars" -gt 1000 ] && echo 1)" "$panel panel, $bars bar pixels"
 xdotool key F3
 sleep 0.3
 intact=$(judge frame 320 60 1280 960)
@@ -194,6 +194,18 @@ if start_weston --width=640 --height=480 --scale=2; then
     report "an output at scale 2 shows the picture pixel-exact at 1280x960" \
         "$([ "$wl_width" = 1280 ] && [ -n "$(offset_of "$hidpi")" ] && echo 1)" \
         "$wl_width x $wl_height: $hidpi; $(tr '\n' '|' <"$work/err")"
+    # The graph through the renderer (Wayland has no window surface), and gone again.
+    wl_key F3
+    sleep 1
+    wl_shot "$work/shot.rgb"
+    panel=$("$frames" count "$work/shot.rgb" "$wl_width" "$wl_height" 8 860 248 92 181818)
+    wl_key F3
+    sleep 0.5
+    wl_shot "$work/shot.rgb"
+    gone=$("$frames" check "$work/shot.rgb" "$wl_width" "$wl_height" "$work/pic/image.raw" frame)
+    report "F3 on the renderer path shows the graph, F3 again the frame alone" \
+        "$([ "$panel" -gt 5000 ] && [ -n "$(offset_of "$gone")" ] && echo 1)" \
+        "$panel panel pixels; $gone"
     end_bandroll wl_key
     stop_weston
 else
