@@ -15,6 +15,12 @@
 // why, or printed what was asked for). The program itself never sees the arguments' meaning.
 bool BACKEND_Start(int argc, char** argv, int* exit_code);
 
+// Called by the process entry each time WinMain has returned exit_code. True runs WinMain
+// again on a fresh layer (the backend has reset the shared state first): the web page
+// restarts the program when the user asks. A desktop backend answers false, and the process
+// ends with exit_code.
+bool BACKEND_RunAgain(int exit_code);
+
 // Fault injection: the shared code calls this at the entry of every named platform call
 // ("Lock", "Flip", "CreateWindowExA", ...). True means the call must fail now with *result
 // (an HRESULT for surface calls; the call's plain failure value otherwise). The real backend
@@ -93,6 +99,36 @@ void PLAT_Activate(HWND hwnd, bool active);
 // The most recently created window that is still alive, or null. Backends aim their events at it.
 HWND PLAT_MainWindow();
 
+// What RegisterClassA was given for the class of that name, its strings pointing at the
+// layer's own copies (valid until the next RegisterClassA or reset). False when no class has
+// that name. For checks and tests.
+struct WNDCLASSA;
+bool PLAT_ClassRecord(LPCSTR name, WNDCLASSA* record);
+
+// A window as CreateWindowExA made it and as it stands now; strings are the layer's, valid
+// until the next reset. Dead windows keep their record.
+struct PLAT_WindowRecord {
+    HWND hwnd;
+    DWORD ex_style;
+    const char* class_name;
+    const char* title;
+    DWORD style;
+    int x;
+    int y;
+    int width;
+    int height;
+    HMENU menu;
+    HINSTANCE instance;
+    void* param;
+    int show_command;  // of the last ShowWindow, -1 before any
+    bool visible;
+    bool focused;
+    bool alive;
+};
+// Fills *record for any window made since the last reset; false for an unknown handle. For
+// checks and tests.
+bool PLAT_WindowRecordOf(HWND hwnd, PLAT_WindowRecord* record);
+
 // Locks (and DCs) outstanding on the flip chain's surfaces, for checks and tests.
 int PLAT_LockBalance();
 
@@ -103,5 +139,5 @@ bool PLAT_ScreenSaverAllowed();
 bool PLAT_MonitorPowerAllowed();
 
 // Puts every piece of shared state back as at process start: windows, classes, queue, device,
-// surfaces, flags. For the fake backend's reset between tests.
+// surfaces, flags. For the fake backend's reset between tests and the web backend's restart.
 void PLAT_ResetShared();

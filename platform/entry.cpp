@@ -25,5 +25,8 @@ int main(int argc, char** argv) {
         }
         command_line += argv[i];
     }
-    return WinMain(&module_instance, nullptr, command_line.data(), SW_SHOWDEFAULT);
+    do {
+        exit_code = WinMain(&module_instance, nullptr, command_line.data(), SW_SHOWDEFAULT);
+    } while (BACKEND_RunAgain(exit_code));
+    return exit_code;
 }

@@ -4,13 +4,24 @@
 BUILD_PACKAGES=(cmake g++ make libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)
 # The icon is drawn into a PNG at build time.
 BUILD_PACKAGES+=(libpng-dev)
+# The backend asks a Wayland compositor for a seat itself; boxes on Wayland are zenity's.
+BUILD_PACKAGES+=(libwayland-dev zenity)
 TEST_PACKAGES=()
+# Screenshots (F12) are written as PNG by libpng.
+BUILD_PACKAGES+=(libpng-dev)
 # Unit tests and benchmarks.
 TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
 # The end-to-end test under a virtual X server.
 TEST_PACKAGES+=(xvfb xauth xdotool x11-apps x11-utils imagemagick procps)
+# The end-to-end test on Wayland: a nested weston, its screenshooter and a client of its own.
+TEST_PACKAGES+=(weston)
 # The Debian package's test: building it, then checking it as Debian's tools do.
 TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db)
+# The page in the browser (scripts/web): Debian's Emscripten (it brings Node) and a static
+# server; the browser test and benchmark add Debian's Chromium (and npm where Node lacks one).
+WEB_PACKAGES=(cmake make emscripten python3)
+WEB_TEST_PACKAGES=(chromium)
+TEST_PACKAGES+=("${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}")
 
 # ensure_packages PKG...: installs what is missing when root; otherwise prints the line to run
 # and fails.

@@ -11,9 +11,14 @@
 struct PlatWindow {
     WNDPROC proc;
     HCURSOR cursor;
-    bool visible;
     bool alive;
     bool destroying;
+    std::string class_name;
+    std::string title;
+    // CreateWindowExA's arguments and the window's state; its strings point at the two above
+    // (a window never moves: it lives behind a unique_ptr). PLAT_WindowRecordOf fills in
+    // focused and alive.
+    PLAT_WindowRecord record;
 };
 
 // The only stock icon and cursor; their handles are just distinct addresses.
@@ -30,6 +35,10 @@ struct WindowClass {
     std::string name;
     WNDPROC proc;
     HCURSOR cursor;
+    // The whole record as registered, strings copied, for PLAT_ClassRecord.
+    WNDCLASSA record;
+    std::string menu_name;
+    bool has_menu_name;
 };
 
 // Class atoms start where string atoms do, so that none is 0.
@@ -137,23 +146,42 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
         wc->lpszClassName == nullptr || find_class(wc->lpszClassName) != nullptr) {
         return 0;
     }
-    data.classes.push_back({wc->lpszClassName, wc->lpfnWndProc, wc->hCursor});
+    data.classes.push_back({wc->lpszClassName, wc->lpfnWndProc, wc->hCursor, *wc,
+                            wc->lpszMenuName != nullptr ? wc->lpszMenuName : "",
+                            wc->lpszMenuName != nullptr});
     return static_cast<ATOM>(kFirstAtom + data.classes.size() - 1);
 }
 
-HWND CreateWindowExA(DWORD /*dwExStyle*/, LPCSTR lpClassName, LPCSTR lpWindowName,
-                     DWORD /*dwStyle*/, int /*x*/, int /*y*/, int nWidth, int nHeight,
-                     HWND hWndParent, HMENU /*hMenu*/, HINSTANCE /*hInstance*/, void* /*lpParam*/) {
+HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int x,
+                     int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+                     HINSTANCE hInstance, void* lpParam) {
     const WindowClass* wc = fails("CreateWindowExA") ? nullptr : find_class(lpClassName);
     if (wc == nullptr || hWndParent != nullptr) {
         return nullptr;
     }
     // Listed first so that the backend's hook already sees a live window.
-    data.windows.push_back(
-        std::make_unique<PlatWindow>(PlatWindow{wc->proc, wc->cursor, false, true, false}));
-    HWND hwnd = data.windows.back().get();
-    if (!BACKEND_WindowCreated(hwnd, lpWindowName != nullptr ? lpWindowName : "", nWidth,
-                               nHeight)) {
+    auto window = std::make_unique<PlatWindow>(
+        PlatWindow{wc->proc, wc->cursor, true, false, wc->name,
+                   lpWindowName != nullptr ? lpWindowName : "", PLAT_WindowRecord{}});
+    HWND hwnd = window.get();
+    window->record = PLAT_WindowRecord{.hwnd = hwnd,
+                                       .ex_style = dwExStyle,
+                                       .class_name = window->class_name.c_str(),
+                                       .title = window->title.c_str(),
+                                       .style = dwStyle,
+                                       .x = x,
+                                       .y = y,
+                                       .width = nWidth,
+                                       .height = nHeight,
+                                       .menu = hMenu,
+                                       .instance = hInstance,
+                                       .param = lpParam,
+                                       .show_command = -1,
+                                       .visible = false,
+                                       .focused = false,
+                                       .alive = true};
+    data.windows.push_back(std::move(window));
+    if (!BACKEND_WindowCreated(hwnd, hwnd->title.c_str(), nWidth, nHeight)) {
         data.windows.pop_back();
         return nullptr;
     }
@@ -164,9 +192,10 @@ BOOL ShowWindow(HWND hwnd, int nCmdShow) {
     if (fails("ShowWindow") || !PLAT_IsWindow(hwnd)) {
         return FALSE;
     }
-    const bool was_visible = hwnd->visible;
-    hwnd->visible = nCmdShow != SW_HIDE;
-    BACKEND_WindowShown(hwnd, hwnd->visible);
+    const bool was_visible = hwnd->record.visible;
+    hwnd->record.visible = nCmdShow != SW_HIDE;
+    hwnd->record.show_command = nCmdShow;
+    BACKEND_WindowShown(hwnd, hwnd->record.visible);
     return was_visible ? TRUE : FALSE;
 }
 
@@ -346,6 +375,32 @@ void PLAT_Activate(HWND hwnd, bool active) {
     allow_monitor_power(false);
     send(hwnd, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
     send(hwnd, WM_SYSCOMMAND, SC_MONITORPOWER, 0);
+}
+
+bool PLAT_ClassRecord(LPCSTR name, WNDCLASSA* record) {
+    const WindowClass* wc = find_class(name);
+    if (wc == nullptr || record == nullptr) {
+        return false;
+    }
+    *record = wc->record;
+    record->lpszClassName = wc->name.c_str();
+    record->lpszMenuName = wc->has_menu_name ? wc->menu_name.c_str() : nullptr;
+    return true;
+}
+
+bool PLAT_WindowRecordOf(HWND hwnd, PLAT_WindowRecord* record) {
+    if (hwnd == nullptr || record == nullptr) {
+        return false;
+    }
+    for (const auto& w : data.windows) {
+        if (w.get() == hwnd) {
+            *record = w->record;
+            record->focused = w->alive && data.focus == hwnd;
+            record->alive = w->alive;
+            return true;
+        }
+    }
+    return false;
 }
 
 HWND PLAT_MainWindow() {

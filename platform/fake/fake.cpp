@@ -70,6 +70,8 @@ struct FakeData {
     std::vector<FAKE_Text> texts;
     std::vector<BYTE> glyphs;  // the last text rendered, kept as the glyph hook promises
     unsigned waits = 0;
+    std::vector<HWND> windows;
+    std::vector<FAKE_Cooperation> cooperation;
     bool cursor_visible = true;
     bool screen_saver_allowed = true;
     bool monitor_power_allowed = true;
@@ -212,7 +214,8 @@ void BACKEND_ScreenSize(int* width, int* height) {
     *height = data.screen_height;
 }
 
-bool BACKEND_WindowCreated(HWND, LPCSTR, int, int) {
+bool BACKEND_WindowCreated(HWND hwnd, LPCSTR, int, int) {
+    data.windows.push_back(hwnd);
     return true;
 }
 void BACKEND_WindowShown(HWND, bool) {}
@@ -232,7 +235,8 @@ void BACKEND_AllowMonitorPower(bool allowed) {
 HRESULT BACKEND_CreateDevice() {
     return DD_OK;
 }
-HRESULT BACKEND_SetCooperativeLevel(HWND, DWORD) {
+HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD flags) {
+    data.cooperation.push_back({hwnd, flags});
     return DD_OK;
 }
 HRESULT BACKEND_SetDisplayMode(DWORD, DWORD, DWORD) {
@@ -377,6 +381,25 @@ const std::vector<FAKE_Box>& FAKE_Boxes() {
 const std::vector<FAKE_Text>& FAKE_Texts() {
     return data.texts;
 }
+std::vector<PLAT_WindowRecord> FAKE_Windows() {
+    std::vector<PLAT_WindowRecord> windows;
+    for (HWND hwnd : data.windows) {
+        PLAT_WindowRecord record{};
+        if (PLAT_WindowRecordOf(hwnd, &record)) {
+            windows.push_back(record);
+        }
+    }
+    return windows;
+}
+
+bool FAKE_Class(const char* name, WNDCLASSA* record) {
+    return PLAT_ClassRecord(name, record);
+}
+
+const std::vector<FAKE_Cooperation>& FAKE_CooperativeLevels() {
+    return data.cooperation;
+}
+
 unsigned FAKE_WaitCount() {
     return data.waits;
 }

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/base_types.h"
+#include "platform/window.h"
 
 // Puts the backend and the layer's shared state back to their defaults: no windows, empty
 // queue, no scripted events or faults, clocks at 0 with step 0, pitch 2,560, screen 640 x 480,
@@ -65,7 +67,8 @@ void FAKE_SetFlipLimit(unsigned flips);
 // "CreateSurface", "GetAttachedSurface", "Lock", "Unlock", "Flip", "GetDC", "ReleaseDC",
 // "Restore", "RegisterClassA", "CreateWindowExA", "TextOutA", ...) fail with result from its
 // nth call (counted from 1 since the reset) on, for `times` calls; times 0 means for ever.
-// Several faults on one call add up.
+// Several faults on one call add up. A failed GetMessageA answers -1 and leaves the queue as
+// it was.
 void FAKE_FailCall(const char* call, HRESULT result, unsigned nth = 1, unsigned times = 1);
 
 // How often the named call was made since the reset, failed calls included.
@@ -129,6 +132,21 @@ struct FAKE_Text {
 };
 // Every TextOutA since the reset, oldest first.
 const std::vector<FAKE_Text>& FAKE_Texts();
+
+// Every window made since the reset, oldest first: CreateWindowExA's arguments and its state
+// now (destroyed ones with alive false). The strings stay valid until the next reset.
+std::vector<PLAT_WindowRecord> FAKE_Windows();
+
+// Copies what RegisterClassA was given for the class called name into *record (its strings
+// valid until the next registration or reset); false when no class has that name.
+bool FAKE_Class(const char* name, WNDCLASSA* record);
+
+// Every cooperative level the layer accepted and handed to the backend, oldest first.
+struct FAKE_Cooperation {
+    HWND hwnd;
+    DWORD flags;
+};
+const std::vector<FAKE_Cooperation>& FAKE_CooperativeLevels();
 
 // How often the program blocked waiting for a message.
 unsigned FAKE_WaitCount();

@@ -2,6 +2,8 @@
 // or renderer, paced presentation) tell each other, and what its tests may look at.
 #pragma once
 
+#include <string>
+
 #include <SDL.h>
 
 #include "platform/base_types.h"
@@ -48,9 +50,41 @@ bool BACKEND_SdlRealVsync();
 // The pacer's rate in frames per second: the display's refresh rate, 60 when it reports none.
 int BACKEND_SdlRefreshRate();
 
+// Display faults, asked of X11 and Wayland directly (sdl_x11.cpp, sdl_wayland.cpp).
+
+// Called by the video half before it lets SDL's Wayland driver start: connects to the
+// compositor SDL would use and makes sure it offers a seat (SDL 2.26 crashes without one).
+// False, with a line's worth in why, when the compositor is absent, fails or has no seat.
+bool BACKEND_SdlWaylandUsable(std::string* why);
+
+// Called by the video half when SDL reports a quit: true when it came because the window's
+// Wayland connection broke (SDL 2.26 says so only as a quit). False on other drivers.
+bool BACKEND_SdlWaylandLost(SDL_Window* window);
+
+// Called by the video half for each window it made or shows: on X11 from now on a lost
+// connection ends the process with a line on standard error (exit 1), and X errors about the
+// window, which another client may destroy, no longer end it. Does nothing elsewhere.
+void BACKEND_SdlX11Watch(SDL_Window* window);
+
+// Called by the video half just before it destroys a watched window itself.
+void BACKEND_SdlX11Forget(SDL_Window* window);
+
+// Called by the video half with each SDL_SYSWMEVENT: notes a watched window destroyed.
+void BACKEND_SdlX11Event(const SDL_SysWMmsg* message);
+
+// Called by the video half at the end of each pump, once the queued events are seen: a window
+// error that turned out to be about none of the watched windows is handled as X11 would
+// (which ends the process with X11's report).
+void BACKEND_SdlX11Settle();
+
+// Called by the video half as it pumps: a watched window that someone else destroyed, once
+// each; null when there is none. The window stays the video half's to destroy.
+SDL_Window* BACKEND_SdlX11TakeGone();
+
 // Where a frame of width x height goes in an output of out_width x out_height real pixels:
-// the largest centred area that keeps the frame's shape; empty when either size is. The one
-// place the destination is decided, for both present paths.
+// where the scale mode in force puts it (fit by default: the largest centred area that keeps
+// the frame's shape); empty when either size is. The one place the destination is decided,
+// for both present paths.
 SDL_Rect BACKEND_SdlFrameArea(int out_width, int out_height, int width, int height);
 
 // Whether frames go into SDL's window surface (true) or through a renderer. For tests.
@@ -66,7 +100,16 @@ int BACKEND_SdlSentRects(const SDL_Rect** rects);
 // virtual X server). False on any other driver.
 bool BACKEND_SdlX11DrawsGlInSoftware(SDL_Window* window);
 
-// Called by the display half while a new window is still hidden: on X11 marks it full screen
-// for when it is first mapped, and returns true; false on any other driver. SDL's own flags
-// then do not count the window as full screen.
-bool BACKEND_SdlX11FullScreenAtMap(SDL_Window* window);
+// Called when where the frame goes changed (the scale mode): the window-surface path draws
+// its bars and the whole frame again at the next present or redraw.
+void BACKEND_SdlLayoutChanged();
+
+// The frame the last flip showed, exact as the program drew it (words 0x00RRGGBB, rows pitch
+// bytes apart), for screenshots; it stays valid until the next flip. False when none is
+// shown: none yet, or the surfaces were lost since.
+bool BACKEND_SdlShownFrame(const void** pixels, int* pitch, int* width, int* height);
+
+// Called by the display half for the program's window: true when it is on an X server with
+// no window manager (none announces itself on the root window), where full screen means no
+// more than a window over the whole display. False on any other driver.
+bool BACKEND_SdlX11WithoutWindowManager(SDL_Window* window);

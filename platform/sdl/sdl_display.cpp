@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_desktop.h"
 #include "platform/surfaces.h"
 
 namespace {
@@ -46,13 +47,15 @@ constexpr DriverRenderer PREFERRED_RENDERERS[] = {{"wayland", "opengles2"}};
 enum class Path { NONE, WINDOW_SURFACE, RENDERER };
 
 SDL_Window* target = nullptr;
-// The window made full screen at its first mapping (X11), outside SDL's knowledge.
-SDL_Window* full_screen_at_map = nullptr;
 Path path = Path::NONE;
 int frame_width = 0;
 int frame_height = 0;
 bool lost = false;
 bool has_frame = false;
+// The frame the last flip showed, for screenshots: the layer keeps it as its front buffer
+// until the next flip.
+const void* shown_pixels = nullptr;
+LONG shown_pitch = 0;
 bool real_vsync = false;
 int refresh_hz = DEFAULT_REFRESH_HZ;
 std::int64_t next_deadline_ns = 0;
@@ -76,13 +79,13 @@ std::unique_ptr<std::uint32_t[]> shown;
 std::unique_ptr<int[]> column_of;
 int column_count = 0;
 bool surface_fresh = false;
-// Whether the copy holds the frame shown; at 1:1 the surface's area is that frame instead.
-bool shown_current = false;
 // The frame being presented, while a present runs.
 const std::uint8_t* present_pixels = nullptr;
 LONG present_pitch = 0;
 SDL_Rect sent[MAX_SENT_RECTS];
 int sent_count = 0;
+// Where the timing graph was drawn into the surface, empty when it was not.
+SDL_Rect graph_drawn{0, 0, 0, 0};
 
 std::int64_t NowNs() {
     timespec now;
@@ -184,6 +187,7 @@ void DropTexture() {
         texture = nullptr;
     }
     has_frame = false;
+    shown_pixels = nullptr;
 }
 
 void ForgetSurface() {
@@ -192,11 +196,13 @@ void ForgetSurface() {
     surface_width = 0;
     surface_height = 0;
     sent_count = 0;
+    graph_drawn = SDL_Rect{0, 0, 0, 0};
 }
 
 void DropPath() {
     DropTexture();
     if (renderer != nullptr) {
+        DESK_GraphForget();
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
     }
@@ -245,6 +251,7 @@ bool MakePath(SDL_Window* window) {
         return false;
     } else if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr &&
                Named(SDL_GetCurrentVideoDriver(), "x11") && DrawsGlInSoftware(renderer)) {
+        DESK_GraphForget();
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
         path = Path::WINDOW_SURFACE;
@@ -262,13 +269,15 @@ bool MakePath(SDL_Window* window) {
 
 bool MakeTexture() {
     DropTexture();
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    // xRGB: the words' top byte is 0, which as alpha would reach the window's own pixels
+    // through OpenGL, and a compositor (weston) then shows the frame as transparent.
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 frame_width, frame_height);
     if (texture == nullptr) {
         BACKEND_SdlReportFailure("SDL_CreateTexture failed");
         return false;
     }
-    // The words' top byte is 0: blending would make the whole frame transparent.
+    // Blending would mix the frame with what lies under it.
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     return true;
@@ -278,6 +287,7 @@ bool MakeTexture() {
 // shown last. Never allocates per frame.
 bool MakeFrameStore() {
     has_frame = false;
+    shown_pixels = nullptr;
     if (path == Path::RENDERER) {
         return MakeTexture();
     }
@@ -484,12 +494,11 @@ void TakeChangedRows(const std::uint8_t* pixels, LONG pitch) {
             run_x1 = 0;
         }
     }
-    shown_current = !direct;
 }
 
 // For an overlay that moves or goes, called from DrawOverlay: puts back what the frame being
 // presented (or a bar) shows under a rectangle of the surface, and has it sent.
-[[maybe_unused]] void RestoreUnder(const SDL_Rect& rect) {
+void RestoreUnder(const SDL_Rect& rect) {
     SDL_Rect bounds{0, 0, surface_width, surface_height};
     SDL_Rect clipped;
     if (surface == nullptr || !SDL_IntersectRect(&rect, &bounds, &clipped)) {
@@ -525,8 +534,29 @@ void TakeChangedRows(const std::uint8_t* pixels, LONG pitch) {
 // before they are sent: in the window-surface path into `surface` (whatever is drawn there
 // must be passed to MarkChanged; a frame row that changes later is scaled over it, and
 // RestoreUnder puts back what it covered), in the renderer path into `renderer` with the frame
-// already copied. Nothing is drawn here yet.
-void DrawOverlay(SDL_Surface* /*into_surface*/, SDL_Renderer* /*into_renderer*/) {}
+// already copied to frame. The timing graph (F3) is drawn here.
+void DrawOverlay(SDL_Surface* into_surface, SDL_Renderer* into_renderer, const SDL_Rect& frame) {
+    if (into_renderer != nullptr) {
+        if (!DESK_GraphRender(into_renderer, frame, PeriodNs())) {
+            BACKEND_SdlReportFailure("Drawing the timing graph failed");
+        }
+        return;
+    }
+    SDL_Rect rect = DESK_GraphShown() ? DESK_GraphRect(frame) : SDL_Rect{0, 0, 0, 0};
+    bool whole = !SDL_RectEquals(&rect, &graph_drawn);
+    if (whole) {
+        if (graph_drawn.w > 0) {
+            RestoreUnder(graph_drawn);
+        }
+        graph_drawn = rect;
+    }
+    if (rect.w > 0) {
+        // Only what the frame's changed rows covered and what the graph changed is drawn and
+        // sent: the graph costs a column or two per frame.
+        MarkChanged(DESK_GraphDraw(into_surface->pixels, into_surface->pitch, rect, PeriodNs(),
+                                   whole, sent, sent_count));
+    }
+}
 
 // The window surface went away or cannot be had: the surfaces count as lost, and Restore
 // tries again. Said once, not on every frame that fails the same way.
@@ -563,7 +593,7 @@ HRESULT PresentToSurface(const void* pixels, LONG pitch) {
     present_pitch = pitch;
     TakeChangedRows(present_pixels, pitch);
     has_frame = true;
-    DrawOverlay(surface, nullptr);
+    DrawOverlay(surface, nullptr, area);
     Pace();
     int result = 0;
     if (surface_fresh) {
@@ -578,14 +608,14 @@ HRESULT PresentToSurface(const void* pixels, LONG pitch) {
     return result == 0 ? DD_OK : LoseWindowSurface("SDL_UpdateWindowSurfaceRects failed");
 }
 
-// Shows the last frame again: the surface still holds it, or a new one is scaled from the
-// copy. A 1:1 frame lived only in the old surface: a new one shows its bars until the next.
+// Shows the last frame again: the surface still holds it, or a new one gets it from the
+// layer's front buffer, which holds it until the next flip.
 void RedrawSurface() {
     if (FindSurface() != Found::SURFACE) {
         return;
     }
-    if (surface_fresh && shown_current) {
-        ScaleRows(0, frame_width, 0, frame_height);
+    if (surface_fresh && shown_pixels != nullptr) {
+        TakeChangedRows(static_cast<const std::uint8_t*>(shown_pixels), shown_pitch);
         surface_fresh = false;
     }
     SDL_UpdateWindowSurface(target);
@@ -603,7 +633,7 @@ bool DrawFrame() {
         BACKEND_SdlReportFailure("Drawing the frame failed");
         return false;
     }
-    DrawOverlay(nullptr, renderer);
+    DrawOverlay(nullptr, renderer, dest);
     return true;
 }
 
@@ -626,32 +656,40 @@ HRESULT PresentToRenderer(const void* pixels, LONG pitch) {
     return DD_OK;
 }
 
+// After a frame was shown: kept for screenshots, timed for the graph, and said with --verbose
+// the first time.
+void Shown(const void* pixels, LONG pitch) {
+    shown_pixels = pixels;
+    shown_pitch = pitch;
+    DESK_GraphFlipped(NowNs());
+    if (!DESK_StartLineDue()) {
+        return;
+    }
+    int out_width = surface_width;
+    int out_height = surface_height;
+    const char* name = "window surface";
+    SDL_RendererInfo info{};
+    if (path == Path::RENDERER) {
+        SDL_GetRendererOutputSize(renderer, &out_width, &out_height);
+        SDL_GetRendererInfo(renderer, &info);
+        name = info.name;
+    }
+    DESK_SayStart(name, real_vsync, refresh_hz, out_width, out_height,
+                  BACKEND_SdlFrameArea(out_width, out_height, frame_width, frame_height),
+                  frame_width, frame_height);
+}
+
 }  // namespace
 
 SDL_Rect BACKEND_SdlFrameArea(int out_width, int out_height, int width, int height) {
-    if (out_width <= 0 || out_height <= 0 || width <= 0 || height <= 0) {
-        return SDL_Rect{0, 0, 0, 0};
-    }
-    std::int64_t w = out_width;
-    std::int64_t h = std::int64_t{out_width} * height / width;
-    if (h > out_height) {
-        h = out_height;
-        w = std::int64_t{out_height} * width / height;
-    }
-    return SDL_Rect{static_cast<int>((out_width - w) / 2), static_cast<int>((out_height - h) / 2),
-                    static_cast<int>(w), static_cast<int>(h)};
+    return DESK_FrameRect(out_width, out_height, width, height, DESK_ScaleMode());
 }
 
 void BACKEND_SdlWindowMade(SDL_Window* window) {
-    // The program takes exclusive full screen for its one window right after showing it.
-    full_screen_at_map = BACKEND_SdlX11FullScreenAtMap(window) ? window : nullptr;
     MakePath(window);
 }
 
 void BACKEND_SdlWindowGone(SDL_Window* window) {
-    if (window == full_screen_at_map) {
-        full_screen_at_map = nullptr;
-    }
     if (window == target) {
         DropPath();
     }
@@ -701,15 +739,14 @@ HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD flags) {
     }
     // Desktop full screen: a real mode switch misbehaves without a window manager and
     // disturbs other monitors; the frame is scaled instead.
-    bool full_screen = (flags & DDSCL_FULLSCREEN) != 0 && (flags & DDSCL_EXCLUSIVE) != 0;
-    // A window full screen since it was mapped (X11) needs nothing more; asking SDL would only
-    // wait. To leave it, SDL is first told what it is, so that its leaving undoes it.
-    bool already = window == full_screen_at_map;
-    if (already && !full_screen) {
-        full_screen_at_map = nullptr;
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    }
-    if (!(already && full_screen) &&
+    // A window instead when the user asked for one (--window, F11).
+    bool full_screen =
+        (flags & DDSCL_FULLSCREEN) != 0 && (flags & DDSCL_EXCLUSIVE) != 0 && DESK_FullScreen();
+    // Without a window manager the window already covers the display as made: asking SDL
+    // would only wait 100 ms for a move nobody makes. SDL then counts it as a window.
+    bool nothing_to_do = full_screen && BACKEND_SdlX11WithoutWindowManager(window) &&
+                         (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0;
+    if (!nothing_to_do &&
         SDL_SetWindowFullscreen(window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         BACKEND_SdlReportFailure("SDL_SetWindowFullscreen failed");
         return DDERR_GENERIC;
@@ -747,8 +784,12 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
         pitch < static_cast<LONG>(width * BYTES_PER_PIXEL)) {
         return DDERR_INVALIDPARAMS;
     }
-    return path == Path::WINDOW_SURFACE ? PresentToSurface(pixels, pitch)
-                                        : PresentToRenderer(pixels, pitch);
+    HRESULT hr = path == Path::WINDOW_SURFACE ? PresentToSurface(pixels, pitch)
+                                              : PresentToRenderer(pixels, pitch);
+    if (hr == DD_OK) {
+        Shown(pixels, pitch);
+    }
+    return hr;
 }
 
 HRESULT BACKEND_Restore() {
@@ -763,4 +804,19 @@ HRESULT BACKEND_Restore() {
     }
     lost = false;
     return DD_OK;
+}
+
+void BACKEND_SdlLayoutChanged() {
+    ForgetSurface();
+}
+
+bool BACKEND_SdlShownFrame(const void** pixels, int* pitch, int* width, int* height) {
+    if (shown_pixels == nullptr || lost) {
+        return false;
+    }
+    *pixels = shown_pixels;
+    *pitch = static_cast<int>(shown_pitch);
+    *width = frame_width;
+    *height = frame_height;
+    return true;
 }

@@ -188,6 +188,10 @@ DESK_Scale DESK_ScaleMode() {
     return current_scale;
 }
 
+void DESK_SetScaleMode(DESK_Scale scale) {
+    current_scale = scale;
+}
+
 const char* DESK_ScaleName(DESK_Scale scale) {
     for (const ScaleName& name : SCALE_NAMES) {
         if (name.scale == scale) {

@@ -1,5 +1,13 @@
 // The SDL2 backend's video half: SDL started on the user's display, windows, platform events
 // turned into messages, the pointer, the screen saver and message boxes.
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +18,7 @@
 
 #include "platform/backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_desktop.h"
 #include "platform/window.h"
 
 namespace {
@@ -67,6 +76,59 @@ void ApplyScreenSaver() {
     }
 }
 
+// The drivers to try, in order: those SDL_VIDEODRIVER names (honoured as given), else those
+// whose display is named in the environment (X11 first, as SDL 2.26 prefers it where both
+// are), else the KMS console. Never SDL's offscreen fallback, which shows nothing.
+std::vector<std::string> DriversToTry() {
+    std::vector<std::string> drivers;
+    if (EnvSet("SDL_VIDEODRIVER")) {
+        std::string names = SDL_getenv("SDL_VIDEODRIVER");
+        std::size_t start = 0;
+        while (start <= names.size()) {
+            std::size_t end = names.find(',', start);
+            end = end == std::string::npos ? names.size() : end;
+            if (end > start) {
+                drivers.push_back(names.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+        return drivers;
+    }
+    if (EnvSet("DISPLAY")) {
+        drivers.emplace_back("x11");
+    }
+    if (EnvSet("WAYLAND_DISPLAY")) {
+        drivers.emplace_back("wayland");
+    }
+    if (drivers.empty()) {
+        drivers.emplace_back("KMSDRM");
+    }
+    return drivers;
+}
+
+// Starts SDL's video on one driver; on failure says why in the user's terms.
+bool StartDriver(const std::string& driver, std::string* why) {
+    if (SDL_strcasecmp(driver.c_str(), "wayland") == 0 && !BACKEND_SdlWaylandUsable(why)) {
+        return false;
+    }
+    // Above the environment's SDL_VIDEODRIVER, which DriversToTry already read.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        return true;
+    }
+    if (SDL_strcasecmp(driver.c_str(), "x11") == 0 && EnvSet("DISPLAY")) {
+        *why = std::string("cannot open display ") + SDL_getenv("DISPLAY");
+    } else if (SDL_strcasecmp(driver.c_str(), "KMSDRM") == 0 && !EnvSet("SDL_VIDEODRIVER")) {
+        *why = std::string(
+                   "neither DISPLAY nor WAYLAND_DISPLAY is set and the KMS console "
+                   "cannot be used (") +
+               SDL_GetError() + ")";
+    } else {
+        *why = driver + ": " + SDL_GetError();
+    }
+    return false;
+}
+
 bool StartVideo() {
     // SDL's defaults would keep the screen saver off for the whole run, quit on the window's
     // close request instead of letting the program decide, and minimise a full-screen window
@@ -75,18 +137,18 @@ bool StartVideo() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // Without a desktop session only a KMS console can show anything; SDL would otherwise end
-    // up on its offscreen driver and run invisibly. A driver the user names is honoured.
-    bool console_only =
-        !EnvSet("SDL_VIDEODRIVER") && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
-    if (console_only) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+    std::string tried;
+    bool started = false;
+    for (const std::string& driver : DriversToTry()) {
+        std::string why;
+        if (StartDriver(driver, &why)) {
+            started = true;
+            break;
+        }
+        tried += (tried.empty() ? "" : "; ") + why;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        BACKEND_SdlReportFailure(console_only
-                                     ? "No display: neither DISPLAY nor WAYLAND_DISPLAY is set "
-                                       "and the KMS console cannot be used"
-                                     : "SDL could not start its video");
+    if (!started) {
+        std::fprintf(stderr, "No display: %s\n", tried.c_str());
         return false;
     }
     // The software renderer draws into the window's surface, which SDL would by default show
@@ -94,8 +156,12 @@ bool StartVideo() {
     if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    // Puts the console's mode (KMS) and the screen saver back however the process ends.
-    std::atexit(SDL_Quit);
+    // A KMS console keeps the mode SDL set unless SDL puts it back, however the process ends.
+    // Only there: on a desktop the server undoes everything with the connection, and SDL_Quit
+    // at exit would talk to a display that may be gone.
+    if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "KMSDRM") == 0) {
+        std::atexit(SDL_Quit);
+    }
     return true;
 }
 
@@ -225,10 +291,43 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+bool LostWayland() {
+    for (const WindowEntry& entry : windows) {
+        if (BACKEND_SdlWaylandLost(entry.window)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The compositor went away: said, and ended at once as on X11, where Xlib leaves no choice.
+// Nothing on a desktop needs putting back, and every clean-up would talk to a dead connection.
+[[noreturn]] void EndOnDisplayLost() {
+    std::fprintf(stderr, "Display lost: the connection to the Wayland compositor %s was closed\n",
+                 EnvSet("WAYLAND_DISPLAY") ? SDL_getenv("WAYLAND_DISPLAY") : "wayland-0");
+    std::fflush(stderr);
+    _exit(1);
+}
+
+// A window another client destroyed is a closed window: the program ends as it does on a
+// close request.
+void PostDestroyedWindows() {
+    while (SDL_Window* window = BACKEND_SdlX11TakeGone()) {
+        for (const WindowEntry& entry : windows) {
+            if (entry.window == window) {
+                Post(entry.hwnd, WM_CLOSE, 0, 0);
+            }
+        }
+    }
+}
+
 void HandleEvent(const SDL_Event& event) {
     HWND main_window = PLAT_MainWindow();
     switch (event.type) {
         case SDL_QUIT:
+            if (LostWayland()) {
+                EndOnDisplayLost();
+            }
             // SIGINT and SIGTERM: ended as the program ends on ESC.
             if (main_window != nullptr) {
                 Post(main_window, WM_CLOSE, 0, 0);
@@ -241,11 +340,18 @@ void HandleEvent(const SDL_Event& event) {
             HandleWindowEvent(event.window);
             break;
         case SDL_KEYDOWN:
-            Post(main_window, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
-                 KeyDownParam(event.key));
+            // The backend's own keys (full screen, scale, screenshot, graph) stop here.
+            if (!DESK_HandleKey(event.key)) {
+                Post(main_window, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
+                     KeyDownParam(event.key));
+            }
             break;
         case SDL_MOUSEMOTION:
             SendSetCursor(main_window);
+            break;
+        case SDL_SYSWMEVENT:
+            BACKEND_SdlX11Event(event.syswm.msg);
+            PostDestroyedWindows();
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -256,12 +362,13 @@ void HandleEvent(const SDL_Event& event) {
     }
 }
 
-void WriteBox(LPCSTR text, LPCSTR caption) {
-    std::string line = std::string(caption) + ": " + text;
-    if (line.empty() || line.back() != '\n') {
-        line += '\n';
+// Handles every queued event; then X errors held meanwhile can be judged.
+void DrainQueue() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        HandleEvent(event);
     }
-    std::fputs(line.c_str(), stderr);
+    BACKEND_SdlX11Settle();
 }
 
 // The icon bits of MessageBoxA's type; the program itself only uses the warning.
@@ -280,6 +387,162 @@ Uint32 BoxIcon(UINT type) {
         default:
             return 0;
     }
+}
+
+// A box as one line: "<caption>: <text><note>".
+std::string BoxLine(LPCSTR text, LPCSTR caption, const char* note) {
+    std::string line = std::string(caption) + ": " + text;
+    while (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    return line + note + '\n';
+}
+
+void WriteBox(LPCSTR text, LPCSTR caption, const char* note) {
+    std::fputs(BoxLine(text, caption, note).c_str(), stderr);
+}
+
+// Said after a box's line when SIGINT or SIGTERM came before it was answered.
+constexpr const char* UNANSWERED_NOTE = " (not answered: quitting as asked)";
+// An interrupted start-up ends as any start-up that did not complete: the same code the
+// program returns when a step fails, so a caller tells "did not run" from a run that ended.
+constexpr int INTERRUPTED_EXIT_CODE = 1;
+// How often a box's child process is looked at while it waits for its answer.
+constexpr Uint32 BOX_POLL_MS = 50;
+
+// Set by SIGINT or SIGTERM while a box waits.
+volatile std::sig_atomic_t box_interrupted = 0;
+// Whether the box is a child process the waiting loop can end; SDL's own box runs a loop
+// that cannot be left from outside.
+volatile std::sig_atomic_t box_is_child = 0;
+// The line said when the process ends in the handler, made before the box shows.
+char box_line[512] = "";
+
+// The process that asked for SDL's own box, and whether that box is up: SDL 2.26 shows it on
+// X11 from a process of its own, forked for it.
+pid_t box_asker = 0;
+volatile std::sig_atomic_t sdl_box_up = 0;
+
+void OnQuitDuringBox(int /*signal*/) {
+    box_interrupted = 1;
+    if (box_is_child == 0) {
+        // SDL's box cannot be left from outside: the process ends here, and the box's own
+        // process with it (InSdlBoxProcess). Nothing on a desktop needs putting back. Ctrl+C
+        // reaches the box's process too: only the asker says it. A signal handler: only
+        // getpid, write and _exit are safe here.
+        if (getpid() == box_asker) {
+            ssize_t written = write(STDERR_FILENO, box_line, std::strlen(box_line));
+            static_cast<void>(written);
+        }
+        _exit(INTERRUPTED_EXIT_CODE);
+    }
+}
+
+// Runs in each process forked while SDL's box is up, that is in the box's own: it ends when
+// the asker does, so that no box waits for an answer after the program is gone.
+void InSdlBoxProcess() {
+    if (sdl_box_up != 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != box_asker) {
+            _exit(INTERRUPTED_EXIT_CODE);
+        }
+    }
+}
+
+struct BoxSignals {
+    struct sigaction interrupt;
+    struct sigaction terminate;
+};
+
+// SIGINT and SIGTERM end a waiting box: caught here, without SA_RESTART so that a wait for
+// a child returns. The handlers that were there (SDL's) come back afterwards.
+BoxSignals CatchQuitDuringBox(LPCSTR text, LPCSTR caption, bool child) {
+    std::snprintf(box_line, sizeof box_line, "%s", BoxLine(text, caption, UNANSWERED_NOTE).c_str());
+    box_interrupted = 0;
+    box_is_child = child ? 1 : 0;
+    struct sigaction action {};
+    action.sa_handler = OnQuitDuringBox;
+    sigemptyset(&action.sa_mask);
+    BoxSignals saved{};
+    sigaction(SIGINT, &action, &saved.interrupt);
+    sigaction(SIGTERM, &action, &saved.terminate);
+    return saved;
+}
+
+void ReleaseQuitDuringBox(const BoxSignals& saved) {
+    sigaction(SIGINT, &saved.interrupt, nullptr);
+    sigaction(SIGTERM, &saved.terminate, nullptr);
+    // The handlers that were there did not see the signal: the program still has to hear it.
+    if (box_interrupted != 0 && SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+}
+
+// Whether SIGINT or SIGTERM already came: SDL turns them into SDL_QUIT once it pumps.
+bool QuitAsked() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+        return false;
+    }
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
+}
+
+// SDL 2.26 shows boxes on Wayland by running zenity; running it here keeps its process ours,
+// so that a box nobody will answer can be closed.
+bool ZenityBoxes() {
+    if (video_state == VideoState::RUNNING) {
+        return SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    }
+    return !EnvSet("SDL_VIDEODRIVER") && !EnvSet("DISPLAY") && EnvSet("WAYLAND_DISPLAY");
+}
+
+enum class BoxResult { ANSWERED, NOT_SHOWN, INTERRUPTED };
+
+BoxResult ZenityBox(UINT type, LPCSTR caption, LPCSTR text) {
+    const char* kind = "--info";
+    if ((type & BOX_ICON_MASK) == BOX_ICON_ERROR) {
+        kind = "--error";
+    } else if ((type & BOX_ICON_MASK) == MB_ICONWARNING) {
+        kind = "--warning";
+    }
+    // Arguments as given, never through a shell; the text is shown as it is, not as markup.
+    std::string title = std::string("--title=") + caption;
+    std::string body = std::string("--text=") + text;
+    std::string program = "zenity";
+    std::string plain = "--no-markup";
+    std::string kind_arg = kind;
+    char* argv[] = {program.data(), kind_arg.data(), title.data(),
+                    body.data(),    plain.data(),    nullptr};
+    BoxSignals saved = CatchQuitDuringBox(text, caption, true);
+    pid_t child = 0;
+    if (posix_spawnp(&child, "zenity", nullptr, nullptr, argv, environ) != 0) {
+        ReleaseQuitDuringBox(saved);
+        return BoxResult::NOT_SHOWN;
+    }
+    int status = 0;
+    BoxResult result = BoxResult::NOT_SHOWN;
+    while (true) {
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            result = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? BoxResult::ANSWERED
+                                                                   : BoxResult::NOT_SHOWN;
+            break;
+        }
+        if (done < 0 && errno != EINTR) {
+            break;
+        }
+        if (box_interrupted != 0) {
+            kill(child, SIGTERM);
+            waitpid(child, &status, 0);
+            result = BoxResult::INTERRUPTED;
+            break;
+        }
+        SDL_Delay(BOX_POLL_MS);
+    }
+    ReleaseQuitDuringBox(saved);
+    return result;
 }
 
 }  // namespace
@@ -321,7 +584,7 @@ void BACKEND_ScreenSize(int* width, int* height) {
         return;
     }
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    if (SDL_GetDesktopDisplayMode(DESK_TargetDisplay(), &mode) != 0) {
         BACKEND_SdlReportFailure("SDL_GetDesktopDisplayMode failed");
         return;
     }
@@ -333,17 +596,18 @@ bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
     if (!BACKEND_SdlVideoReady()) {
         return false;
     }
-    SDL_Rect bounds{0, 0, 0, 0};
-    SDL_GetDisplayBounds(0, &bounds);
-    // Borderless and hidden until ShowWindow.
-    SDL_Window* window = SDL_CreateWindow(title, bounds.x, bounds.y, width, height,
-                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    // Hidden until ShowWindow; borderless over the display, or the window the user asked for.
+    SDL_Rect place{0, 0, width, height};
+    Uint32 flags = 0;
+    DESK_WindowPlacement(width, height, &place, &flags);
+    SDL_Window* window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
     if (window == nullptr) {
         BACKEND_SdlReportFailure("SDL_CreateWindow failed");
         return false;
     }
     windows.push_back({hwnd, window});
     BACKEND_SdlWindowMade(window);
+    BACKEND_SdlX11Watch(window);
     return true;
 }
 
@@ -354,6 +618,8 @@ void BACKEND_WindowShown(HWND hwnd, bool visible) {
     }
     if (visible) {
         SDL_ShowWindow(window);
+        // Making the renderer may have remade the window since it was created.
+        BACKEND_SdlX11Watch(window);
     } else {
         SDL_HideWindow(window);
     }
@@ -376,6 +642,7 @@ void BACKEND_WindowDestroyed(HWND hwnd) {
     for (auto it = windows.begin(); it != windows.end(); ++it) {
         if (it->hwnd == hwnd) {
             BACKEND_SdlWindowGone(it->window);
+            BACKEND_SdlX11Forget(it->window);
             SDL_DestroyWindow(it->window);
             windows.erase(it);
             break;
@@ -411,19 +678,17 @@ void BACKEND_PumpEvents(bool wait) {
     }
     pumping = true;
     delivered = false;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        HandleEvent(event);
-    }
+    // X errors may have shown a window destroyed before its DestroyNotify came.
+    PostDestroyedWindows();
+    DrainQueue();
     while (wait && !delivered) {
+        SDL_Event event;
         if (!SDL_WaitEvent(&event)) {
             BACKEND_SdlReportFailure("SDL_WaitEvent failed");
             break;
         }
         HandleEvent(event);
-        while (SDL_PollEvent(&event)) {
-            HandleEvent(event);
-        }
+        DrainQueue();
     }
     pumping = false;
 }
@@ -431,15 +696,39 @@ void BACKEND_PumpEvents(bool wait) {
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     LPCSTR text = lpText != nullptr ? lpText : "";
     LPCSTR caption = lpCaption != nullptr ? lpCaption : "Error";
-    if (video_state != VideoState::FAILED && !HeadlessDriver()) {
-        for (const WindowEntry& entry : windows) {
-            BACKEND_SdlFocusToPointer(entry.window);
-        }
-        if (SDL_ShowSimpleMessageBox(BoxIcon(uType), caption, text, BACKEND_SdlWindow(hWnd)) == 0) {
+    // Asked to quit while start-up was blocked (a picture that is a pipe): nobody would answer.
+    if (QuitAsked()) {
+        WriteBox(text, caption, UNANSWERED_NOTE);
+        return 0;
+    }
+    if (video_state == VideoState::FAILED || HeadlessDriver()) {
+        WriteBox(text, caption, "");
+        return 0;
+    }
+    if (ZenityBoxes()) {
+        BoxResult result = ZenityBox(uType, caption, text);
+        if (result == BoxResult::ANSWERED) {
             return IDOK;
         }
-        BACKEND_SdlReportFailure("SDL_ShowSimpleMessageBox failed");
+        WriteBox(text, caption, result == BoxResult::INTERRUPTED ? UNANSWERED_NOTE : "");
+        return 0;
     }
-    WriteBox(text, caption);
+    for (const WindowEntry& entry : windows) {
+        BACKEND_SdlFocusToPointer(entry.window);
+    }
+    static bool fork_watched = pthread_atfork(nullptr, nullptr, InSdlBoxProcess) == 0;
+    static_cast<void>(fork_watched);
+    BoxSignals saved = CatchQuitDuringBox(text, caption, false);
+    box_asker = getpid();
+    sdl_box_up = 1;
+    bool shown =
+        SDL_ShowSimpleMessageBox(BoxIcon(uType), caption, text, BACKEND_SdlWindow(hWnd)) == 0;
+    sdl_box_up = 0;
+    ReleaseQuitDuringBox(saved);
+    if (shown) {
+        return IDOK;
+    }
+    BACKEND_SdlReportFailure("SDL_ShowSimpleMessageBox failed");
+    WriteBox(text, caption, "");
     return 0;
 }

@@ -1,6 +1,13 @@
 // What the SDL2 backend asks of X11 directly: handing the keyboard back to the pointer, and
-// whether the server renders OpenGL directly at all. Kept apart because Xlib's macros (None, Bool,
-// Status, ...) would leak into the other files.
+// telling a lost display and a window destroyed by another client from other X errors, and
+// whether the server renders OpenGL directly at all. Kept apart because Xlib's macros (None,
+// Bool, Status, ...) would leak into the other files.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -8,11 +15,88 @@
 
 #include "platform/sdl/sdl_backend.h"
 
+namespace {
+
+struct Watched {
+    SDL_Window* window;  // null once the layer destroyed it; its id stays known
+    Window id;
+    bool gone;      // destroyed by someone else
+    bool reported;  // handed to the video half once
+};
+
+// Every X window the backend made, for the whole run: errors about one may arrive after it
+// is destroyed.
+std::vector<Watched> watched;
+bool handlers_installed = false;
+XErrorHandler next_error_handler = nullptr;
+// A window error about no window of ours, held until the events already queued show whether
+// one of ours was destroyed (SDL asks about its window before it hears that it is gone).
+bool error_held = false;
+XErrorEvent held_error;
+Display* held_display = nullptr;
+// Written before the connection can be lost: the handler must not ask the dead connection.
+char lost_line[256] = "Display lost: the connection to the X server was closed\n";
+
+Watched* FindId(Window id) {
+    for (Watched& entry : watched) {
+        if (entry.id == id) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+bool AnyGone() {
+    for (const Watched& entry : watched) {
+        if (entry.gone) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Xlib calls this when the connection broke (server killed, client killed) and ends the
+// process itself if it returns. Ending here at once is the only clean way out: exit() would
+// run handlers that talk to the dead connection and spin (SDL_Quit did, at 100% of a core),
+// and nothing the program holds on X11 needs putting back.
+int OnDisplayLost(Display* /*display*/) {
+    ssize_t written = write(STDERR_FILENO, lost_line, std::strlen(lost_line));
+    static_cast<void>(written);
+    _exit(1);
+}
+
+// An error about one of our windows (or a window error at all, once one of them went) means someone
+// destroyed it under us (the frames drawn before the program hears of it, the program's own
+// clean-up after): a closed window, not a failure. Every other error goes on to the handler that
+// was there before.
+int OnError(Display* display, XErrorEvent* error) {
+    Watched* entry = FindId(static_cast<Window>(error->resourceid));
+    if (entry != nullptr) {
+        entry->gone = true;
+        return 0;
+    }
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        if (!AnyGone() && !error_held) {
+            error_held = true;
+            held_error = *error;
+            held_display = display;
+        }
+        return 0;
+    }
+    return next_error_handler != nullptr ? next_error_handler(display, error) : 0;
+}
+
+bool X11Info(SDL_Window* window, SDL_SysWMinfo* info) {
+    SDL_VERSION(&info->version);
+    return window != nullptr && SDL_GetWindowWMInfo(window, info) &&
+           info->subsystem == SDL_SYSWM_X11;
+}
+
+}  // namespace
+
 void BACKEND_SdlFocusToPointer(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
-        info.subsystem != SDL_SYSWM_X11) {
+    if (!X11Info(window, &info)) {
         return;
     }
     Display* display = info.info.x11.display;
@@ -25,13 +109,79 @@ void BACKEND_SdlFocusToPointer(SDL_Window* window) {
     }
 }
 
+void BACKEND_SdlX11Watch(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!X11Info(window, &info)) {
+        return;
+    }
+    if (!handlers_installed) {
+        handlers_installed = true;
+        std::snprintf(lost_line, sizeof lost_line,
+                      "Display lost: the connection to the X server %s was closed\n",
+                      DisplayString(info.info.x11.display));
+        XSetIOErrorHandler(OnDisplayLost);
+        next_error_handler = XSetErrorHandler(OnError);
+        // DestroyNotify reaches the program only as a system event.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+    for (Watched& entry : watched) {
+        if (entry.window == window) {
+            // A GL renderer makes SDL remake the window: the old id stays known.
+            entry.window = nullptr;
+        }
+    }
+    if (FindId(info.info.x11.window) == nullptr) {
+        watched.push_back({window, info.info.x11.window, false, false});
+    } else {
+        FindId(info.info.x11.window)->window = window;
+    }
+}
+
+void BACKEND_SdlX11Forget(SDL_Window* window) {
+    for (Watched& entry : watched) {
+        if (entry.window == window) {
+            entry.window = nullptr;
+        }
+    }
+}
+
+void BACKEND_SdlX11Event(const SDL_SysWMmsg* message) {
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11 ||
+        message->msg.x11.event.type != DestroyNotify) {
+        return;
+    }
+    Watched* entry = FindId(message->msg.x11.event.xdestroywindow.window);
+    if (entry != nullptr) {
+        entry->gone = true;
+    }
+}
+
+SDL_Window* BACKEND_SdlX11TakeGone() {
+    for (Watched& entry : watched) {
+        if (entry.gone && !entry.reported && entry.window != nullptr) {
+            entry.reported = true;
+            return entry.window;
+        }
+    }
+    return nullptr;
+}
+
+void BACKEND_SdlX11Settle() {
+    if (!error_held) {
+        return;
+    }
+    error_held = false;
+    // Not ours after all: handled as it would have been at once.
+    if (!AnyGone() && next_error_handler != nullptr) {
+        next_error_handler(held_display, &held_error);
+    }
+}
+
 // Direct rendering comes through DRI3 or DRI2; a server with neither (Xvfb, Xvnc, an X server
 // over the network) leaves OpenGL to Mesa's CPU rasteriser in the client.
 bool BACKEND_SdlX11DrawsGlInSoftware(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
-        info.subsystem != SDL_SYSWM_X11) {
+    if (!X11Info(window, &info)) {
         return false;
     }
     int opcode = 0;
@@ -42,11 +192,10 @@ bool BACKEND_SdlX11DrawsGlInSoftware(SDL_Window* window) {
            !XQueryExtension(display, "DRI2", &opcode, &event, &error);
 }
 
-// EWMH lets a client ask for full screen in the property before the window is first mapped;
-// the window manager (if any) then maps it so. Asked through SDL once the window is mapped,
-// SDL waits up to 100 ms for the window to move and resize, which a window already at the
-// screen's size never does.
-bool BACKEND_SdlX11FullScreenAtMap(SDL_Window* window) {
+// An EWMH window manager names its check window on the root; without one nobody acts on a
+// full-screen request, and SDL, asking once the window is mapped, waits 100 ms for the window
+// to move and resize before it gives up.
+bool BACKEND_SdlX11WithoutWindowManager(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
@@ -54,10 +203,19 @@ bool BACKEND_SdlX11FullScreenAtMap(SDL_Window* window) {
         return false;
     }
     Display* display = info.info.x11.display;
-    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&full_screen), 1);
-    XFlush(display);
-    return true;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) {
+        return true;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                    XA_WINDOW, &type, &format, &count, &left, &data);
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return status != Success || count == 0;
 }

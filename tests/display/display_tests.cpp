@@ -117,6 +117,9 @@ TEST_F(Display, ModeTheDeviceCannotShowIsReportedAsSuch) {
 TEST_F(Display, SuccessfulStartupShowsNothingAndPresentsTheFramebuffer) {
     Init();
     EXPECT_TRUE(FAKE_Boxes().empty());
+    ASSERT_EQ(FAKE_CooperativeLevels().size(), 1u);
+    EXPECT_EQ(FAKE_CooperativeLevels()[0].hwnd, hwnd);
+    EXPECT_EQ(FAKE_CooperativeLevels()[0].flags, 0x51u) << "full screen, exclusive, mode X";
     Frame();
     ASSERT_EQ(FAKE_FrameCount(), 1u);
     EXPECT_EQ(FAKE_Frame(0), PictureWords());

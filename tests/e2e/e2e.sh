@@ -20,26 +20,12 @@ done
 
 # shellcheck source=tests/e2e/session.sh
 . "$(dirname "$0")/session.sh"
-passed=0
-failed=0
+# shellcheck source=tests/e2e/runs.sh
+. "$(dirname "$0")/runs.sh"
 
-report() {  # report NAME OK [DETAIL]
-    if [ "$2" = 1 ]; then
-        echo "PASS $1${3:+ ($3)}"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $1${3:+: $3}"
-        failed=$((failed + 1))
-    fi
-}
-
-# start_bandroll DIR [ENV=VALUE...]: runs it in DIR; sets pid and, once it shows, window.
+# start_bandroll DIR [ENV ARGUMENT...]: launches it; sets window once it shows.
 start_bandroll() {
-    local dir=$1
-    shift
-    (cd "$dir" && exec env "$@" "$bandroll") >"$work/out" 2>"$work/err" &
-    pid=$!
-    groups+=("$pid")
+    launch_bandroll "$@"
     window=""
     for _ in $(seq 50); do
         sleep 0.1
@@ -50,26 +36,15 @@ start_bandroll() {
     sleep 0.5
 }
 
-# wait_exit SECONDS: sets code to bandroll's exit code, or "none" if it still runs by then.
-wait_exit() {
-    code=none
-    for _ in $(seq $(($1 * 10))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"
-            code=$?
-            return
-        fi
+# find_box: waits up to 5 s for the start-up box; sets box to xwininfo's account of it.
+find_box() {
+    box=""
+    for _ in $(seq 50); do
+        box=$(xwininfo -name ERROR 2>/dev/null)
+        [ -n "$box" ] && break
         sleep 0.1
     done
 }
-
-# judge MODE: screenshot now and check it; prints what the checker says.
-judge() {
-    shot "$work/shot.rgb"
-    "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/pic/image.raw" "$1"
-}
-
-offset_of() { sed -n 's/^offset //p' <<<"$1"; }
 
 mkdir -p "$work/pic" "$work/empty"
 "$frames" picture "$work/pic/image.raw" || exit 1
@@ -125,12 +100,7 @@ done
 
 # A missing picture: the box, answered by pointing at it and pressing Return, then exit 1.
 start_bandroll "$work/empty"
-box=""
-for _ in $(seq 50); do
-    box=$(xwininfo -name ERROR 2>/dev/null)
-    [ -n "$box" ] && break
-    sleep 0.1
-done
+find_box
 if [ -n "$box" ]; then
     centre=$(awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
                   /Width:/ {w = $2} /Height:/ {h = $2} END {print int(x + w / 2), int(y + h / 2)}' \
@@ -183,6 +153,84 @@ sleep 1
 kill -TERM "$pid"
 wait_exit 5
 report "SDL_VIDEODRIVER=dummy runs headless" "$([ "$code" = 0 ] && echo 1)" "exit $code"
+
+# ---- display faults and signals at start-up ------------------------------------------------
+# Each row: what happens | how it is set off | exit code | what standard error says (an
+# extended regular expression; "-" for nothing at all). Each must end within a second; a row's
+# action may name a further check in afterwards.
+mkdir -p "$work/pipe"
+mkfifo "$work/pipe/image.raw"
+faults=(
+    "X server killed|kill_server|1|^Display lost: the connection to the X server :[0-9]+ was closed$"
+    "connection killed (xdotool windowkill)|kill_connection|1|^Display lost: "
+    "window destroyed (xdotool windowclose): as closed|close_window|0|-"
+    "DISPLAY names no server|absent_display|1|^No display: cannot open display :77$"
+    "WAYLAND_DISPLAY names no compositor|absent_wayland|1|^No display: cannot connect to Wayland display wayland-77: "
+    "picture is a pipe with no writer, SIGTERM|pipe_signal TERM|1|^ERROR: FFX_Init"
+    "picture is a pipe with no writer, SIGINT|pipe_signal INT|1|^ERROR: FFX_Init"
+    "start-up box waiting, SIGTERM|box_signal TERM|1|^ERROR: FFX_Init \\(not answered: quitting as asked\\)$"
+    "start-up box waiting, SIGINT|box_signal INT|1|^ERROR: FFX_Init \\(not answered"
+)
+kill_server() {
+    start_bandroll "$work/pic"
+    t0=$(now_ms)
+    kill -KILL "$xvfb"
+    wait "$xvfb" 2>/dev/null
+}
+kill_connection() {
+    start_bandroll "$work/pic"
+    t0=$(now_ms)
+    xdotool windowkill "$window"
+}
+close_window() {
+    start_bandroll "$work/pic"
+    t0=$(now_ms)
+    xdotool windowclose "$window"
+}
+absent_display() {
+    t0=$(now_ms)
+    launch_bandroll "$work/pic" -u WAYLAND_DISPLAY DISPLAY=:77
+}
+absent_wayland() {
+    t0=$(now_ms)
+    launch_bandroll "$work/pic" -u DISPLAY WAYLAND_DISPLAY=wayland-77 XDG_RUNTIME_DIR="$work"
+}
+pipe_signal() {
+    start_bandroll "$work/pipe"
+    t0=$(now_ms)
+    kill -"$1" "$pid"
+}
+box_signal() {
+    launch_bandroll "$work/empty"
+    find_box
+    t0=$(now_ms)
+    kill -"$1" "$pid"
+    afterwards=box_gone
+}
+# SDL shows its box from a process of its own, which must not outlive the program.
+box_gone() {
+    sleep 0.3
+    ! xwininfo -name ERROR >/dev/null 2>&1
+}
+
+for row in "${faults[@]}"; do
+    IFS='|' read -r what action expected said <<<"$row"
+    start_x 640x480
+    afterwards=true
+    $action
+    wait_exit_ms 3000
+    if [ "$said" = - ]; then
+        told=$([ ! -s "$work/err" ] && echo 1)
+    else
+        told=$(grep -Eq "$said" "$work/err" && echo 1)
+    fi
+    after=$($afterwards && echo 1)
+    report "$what: exit $expected within 1 s, as said" \
+        "$([ "$code" = "$expected" ] && [ "$took" -le 1000 ] && [ -n "$told" ] && [ -n "$after" ] && echo 1)" \
+        "exit $code after $took ms,$([ -z "$after" ] && echo " not $afterwards,") $(tr '\n' '|' <"$work/err")"
+    kill -KILL "$pid" 2>/dev/null
+    stop_x
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

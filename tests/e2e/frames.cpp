@@ -2,13 +2,17 @@
 // that a screenshot shows that picture with its band rolled by some offset.
 //
 //   e2e_frames picture FILE
-//   e2e_frames check SHOT.rgb WIDTH HEIGHT PICTURE (frame | text | band)
+//   e2e_frames check SHOT.rgb WIDTH HEIGHT PICTURE (frame | text | band) [X Y W H]
+//   e2e_frames count SHOT.rgb WIDTH HEIGHT X Y W H RRGGBB
 //
 // A screenshot is raw 8-bit RGB of the whole screen. The frame must fill the largest centred
 // area keeping 4:3, scaled nearest-neighbour, black around. "frame": every pixel as expected,
 // at a whole scale; "text": the same, except that the top-left corner holds white text;
 // "band": only the band is looked at, at any scale (another window may cover the rest). On success
 // it prints "offset N", the band's roll, and exits 0; otherwise it says what is wrong and exits 1.
+// X Y W H name the frame's area instead, for the other scale modes and windows. "count" prints
+// how many pixels of the rectangle have the colour RRGGBB (hex).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +91,11 @@ struct Screen {
     int area_width;
     int area_height;
 
-    int WholeScale() const { return area_width % kWidth == 0 ? area_width / kWidth : 0; }
+    // The factor when both sides are the same whole multiple of the frame's, else 0.
+    int WholeScale() const {
+        int scale = area_width / kWidth;
+        return area_width == scale * kWidth && area_height == scale * kHeight ? scale : 0;
+    }
 
     Rgb At(int sx, int sy) const { return pixels[static_cast<std::size_t>(sy) * width + sx]; }
 
@@ -145,8 +153,15 @@ std::optional<int> FindOffset(const Screen& screen, const std::vector<Rgb>& pict
     return std::nullopt;
 }
 
+struct Area {
+    long x;
+    long y;
+    long width;
+    long height;
+};
+
 int Check(const char* shot_path, int width, int height, const char* picture_path,
-          const std::string& mode) {
+          const std::string& mode, std::optional<Area> given) {
     auto shot = ReadRgb(shot_path, static_cast<std::size_t>(width) * height);
     auto picture_bytes = ReadRgb(picture_path, static_cast<std::size_t>(kWidth) * kHeight);
     if (!shot || !picture_bytes) {
@@ -160,11 +175,22 @@ int Check(const char* shot_path, int width, int height, const char* picture_path
         area_height = height;
         area_width = static_cast<long>(height) * kWidth / kHeight;
     }
+    Area area{(width - area_width) / 2, (height - area_height) / 2, area_width, area_height};
+    if (given) {
+        area = *given;
+        area_width = area.width;
+        area_height = area.height;
+        if (area.x < 0 || area.y < 0 || area.x + area.width > width ||
+            area.y + area.height > height || area.width <= 0 || area.height <= 0) {
+            std::printf("the area lies outside the %dx%d screen\n", width, height);
+            return 1;
+        }
+    }
     Screen screen{*shot,
                   width,
                   height,
-                  static_cast<int>((width - area_width) / 2),
-                  static_cast<int>((height - area_height) / 2),
+                  static_cast<int>(area.x),
+                  static_cast<int>(area.y),
                   static_cast<int>(area_width),
                   static_cast<int>(area_height)};
 
@@ -225,18 +251,45 @@ int Check(const char* shot_path, int width, int height, const char* picture_path
     return 0;
 }
 
+int Count(const char* shot_path, int width, int height, Area rect, const char* colour) {
+    auto shot = ReadRgb(shot_path, static_cast<std::size_t>(width) * height);
+    if (!shot) {
+        return 1;
+    }
+    Rgb wanted = static_cast<Rgb>(std::strtoul(colour, nullptr, 16));
+    long count = 0;
+    for (long y = std::max(0L, rect.y); y < std::min<long>(height, rect.y + rect.height); ++y) {
+        for (long x = std::max(0L, rect.x); x < std::min<long>(width, rect.x + rect.width); ++x) {
+            count += (*shot)[static_cast<std::size_t>(y) * width + x] == wanted;
+        }
+    }
+    std::printf("%ld\n", count);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "picture") == 0) {
         return WritePicture(argv[2]) ? 0 : 1;
     }
-    if (argc == 7 && std::strcmp(argv[1], "check") == 0) {
-        return Check(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
+    if ((argc == 7 || argc == 11) && std::strcmp(argv[1], "check") == 0) {
+        std::optional<Area> area;
+        if (argc == 11) {
+            area = Area{std::atol(argv[7]), std::atol(argv[8]), std::atol(argv[9]),
+                        std::atol(argv[10])};
+        }
+        return Check(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5], argv[6], area);
+    }
+    if (argc == 10 && std::strcmp(argv[1], "count") == 0) {
+        return Count(
+            argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
+            Area{std::atol(argv[5]), std::atol(argv[6]), std::atol(argv[7]), std::atol(argv[8])},
+            argv[9]);
     }
     std::fprintf(stderr,
                  "usage: %s picture FILE | check SHOT.rgb WIDTH HEIGHT PICTURE "
-                 "(frame|text|band)\n",
+                 "(frame|text|band) [X Y W H] | count SHOT.rgb WIDTH HEIGHT X Y W H RRGGBB\n",
                  argv[0]);
     return 2;
 }

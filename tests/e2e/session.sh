@@ -1,7 +1,8 @@
 # Shared by the end-to-end test and bench/sdl/measure.sh: a virtual X server and its clients.
 #
 # Sourced: sets up a scratch directory ($work) and kills every job in $groups by process group
-# at exit; offers the virtual screen, another client to take the focus, screenshots, CPU ticks.
+# at exit; offers the virtual screen, another client to take the focus, screenshots, CPU ticks,
+# and the checks' tally (report, $passed, $failed).
 # shellcheck shell=bash disable=SC2034  # the variables set here are read by the sourcing script
 
 # Every background job gets a process group of its own (so it can be killed whole) and keeps
@@ -63,4 +64,18 @@ shot() {  # shot FILE: the whole screen as raw 8-bit RGB
 
 cpu_ticks() {  # cpu_ticks PID: its user + system clock ticks so far; empty once it is gone
     [ -r "/proc/$1/stat" ] && sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
+}
+
+# report NAME OK [DETAIL]: one line per check, counted in passed and failed.
+passed=0
+failed=0
+
+report() {
+    if [ "$2" = 1 ]; then
+        echo "PASS $1${3:+ ($3)}"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $1${3:+: $3}"
+        failed=$((failed + 1))
+    fi
 }

@@ -16,7 +16,8 @@
 #   stop_weston                ends weston and its X server; DISPLAY stays unset.
 #   wl_shot FILE               the whole desktop as raw 8-bit RGB, wl_width x wl_height
 #   wl_key KEY...              xdotool key on the X server that hosts weston: the keys reach
-#                              the client weston has focused
+#                              the client weston has focused. Another X client there that took
+#                              the X focus leaves it nowhere when it ends: keys come after.
 # shellcheck shell=bash disable=SC2034,SC2154  # variables shared with session.sh and the caller
 
 weston_missing() {

@@ -23,18 +23,6 @@ done
 
 # shellcheck source=tests/e2e/session.sh
 . "$source_dir/tests/e2e/session.sh"
-passed=0
-failed=0
-
-report() {  # report NAME OK [DETAIL]
-    if [ "$2" = 1 ]; then
-        echo "PASS $1${3:+ ($3)}"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $1${3:+: $3}"
-        failed=$((failed + 1))
-    fi
-}
 
 # ---- the package: built, named, described -------------------------------------------------
 if ! deb=$("$source_dir/scripts/package" "$build_dir" | tail -1) || [ ! -f "$deb" ]; then
@@ -58,7 +46,7 @@ for dep in libc6 libstdc++6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libx1
     grep -qxF "$dep" <<<"$names" || missing+=" $dep"
 done
 report "depends on the libraries, the font and zenity" "$([ -z "$missing" ] && echo 1)" \
-    "missing:$missing in: $depends"
+    "${missing:+missing$missing in: }$depends"
 
 # ---- the files, their modes and owners ------------------------------------------------------
 listing=$(dpkg-deb -c "$deb")

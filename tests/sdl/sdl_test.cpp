@@ -540,4 +540,22 @@ TEST_F(SdlBackendTest, MessageBoxWithNoScreenToShowItGoesToStandardError) {
               "Error: Video mode not found\nERROR: FFX_Init\n");
 }
 
+// Asked to quit while start-up was blocked: nobody would answer a box now. It is not waited
+// for, its line says so, and the program still hears the request.
+TEST_F(SdlBackendTest, BoxAfterASignalIsNotWaitedFor) {
+    struct sigaction current {};
+    sigaction(SIGTERM, nullptr, &current);
+    if (current.sa_handler == SIG_IGN) {
+        GTEST_SKIP() << "SIGTERM inherited as ignored";
+    }
+    ASSERT_EQ(raise(SIGTERM), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "FFX_Init", "ERROR", MB_OK | MB_ICONWARNING), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ERROR: FFX_Init (not answered: quitting as asked)\n");
+    Pump();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].msg, WM_CLOSE);
+}
+
 }  // namespace

@@ -123,6 +123,74 @@ TEST_F(Shell, ActiveRunRendersFramesRolledOneRowFurtherEachTime) {
     }
     EXPECT_TRUE(FAKE_Boxes().empty());
     EXPECT_EQ(FAKE_LockBalance(), 0);
+    ASSERT_EQ(FAKE_Windows().size(), 1u);
+    EXPECT_FALSE(FAKE_Windows()[0].alive) << "ESC ends with the window destroyed";
+}
+
+TEST_F(Shell, WinInitAsksForAShownFocusedScreenSizedPopupOfItsOwnClass) {
+    FAKE_SetScreenSize(800, 600);  // not the display mode: the size is the screen's
+    int module = 0;
+    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(&module);
+    ASSERT_EQ(WIN_Init(instance, SW_SHOW), 1);
+
+    WNDCLASSA wc{};
+    ASSERT_TRUE(FAKE_Class("cname", &wc));
+    EXPECT_EQ(wc.style, CS_HREDRAW | CS_VREDRAW);
+    EXPECT_EQ(wc.lpfnWndProc, WIN_WndProc);
+    EXPECT_EQ(wc.cbClsExtra, 0);
+    EXPECT_EQ(wc.cbWndExtra, 0);
+    EXPECT_EQ(wc.hInstance, instance);
+    EXPECT_NE(wc.hIcon, nullptr);
+    EXPECT_EQ(wc.hIcon, LoadIconA(instance, IDI_APPLICATION));
+    EXPECT_NE(wc.hCursor, nullptr);
+    EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(wc.hbrBackground, nullptr);
+    EXPECT_EQ(wc.lpszMenuName, nullptr);
+
+    const std::vector<PLAT_WindowRecord> windows = FAKE_Windows();
+    ASSERT_EQ(windows.size(), 1u);
+    const PLAT_WindowRecord& w = windows[0];
+    EXPECT_EQ(w.ex_style, 0u);
+    EXPECT_STREQ(w.class_name, "cname");
+    EXPECT_STREQ(w.title, "cname");
+    EXPECT_EQ(w.style, WS_POPUP);
+    EXPECT_EQ(w.x, 0);
+    EXPECT_EQ(w.y, 0);
+    EXPECT_EQ(w.width, 800);
+    EXPECT_EQ(w.height, 600);
+    EXPECT_EQ(w.menu, nullptr);
+    EXPECT_EQ(w.instance, instance);
+    EXPECT_EQ(w.param, nullptr);
+    EXPECT_EQ(w.show_command, SW_SHOW) << "the show command WinMain was given";
+    EXPECT_TRUE(w.visible);
+    EXPECT_TRUE(w.focused);
+    EXPECT_EQ(FAKE_CallCount("UpdateWindow"), 1u);
+}
+
+TEST_F(Shell, ErrorFromGetMessageDoesNotEndTheLoop) {
+    FAKE_ActivateAt(FAKE_Now(), true);
+    FAKE_PostAt(FAKE_AfterFlip(1), WM_KEYDOWN, 'A', 0);
+    FAKE_FailCall("GetMessageA", 0);  // its first call answers -1
+    FAKE_PostAt(FAKE_AfterFlip(3), WM_KEYDOWN, VK_ESCAPE, 0);
+
+    EXPECT_EQ(Run(), 0);
+
+    // 'A' refused, 'A' again, ESC, its WM_CLOSE, WM_QUIT.
+    EXPECT_EQ(FAKE_CallCount("GetMessageA"), 5u);
+    EXPECT_EQ(FAKE_FrameCount(), 3u);
+}
+
+TEST_F(Shell, EveryRunStartsInactive) {
+    FAKE_ActivateAt(FAKE_Now(), true);
+    FAKE_PostAt(FAKE_AfterFlip(1), WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(FAKE_FrameCount(), 1u);
+
+    // A second run in the same process, as a fresh process would start: nothing activates it.
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Run(), FAKE_STARVED_EXIT);
+    EXPECT_EQ(FAKE_FrameCount(), 0u);
 }
 
 TEST_F(Shell, NothingIsRenderedBeforeActivation) {

@@ -1,0 +1,91 @@
+// The browser benchmark: node bench/web/web_bench.js BUILD_WEB_DIR
+//
+// In headless Chromium, bandroll's page beside a bare page that puts one 640 x 480 RGBA image
+// on the same canvas each animation frame: main-thread time per frame (the browser's own
+// task-duration metric over a few seconds, divided by the frames drawn) and the time from
+// navigation to the first frame. Rounds alternate between the two pages; medians are shown.
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const {serve, launch, sleep, until} = require('../../tests/web/harness.js');
+
+const ROUNDS = 5;
+const SECONDS = 4;
+const GOAL = 1.3;
+const PAGE_FILES = ['index.html', 'page.js', 'bandroll.js', 'bandroll.wasm', 'image.raw'];
+
+// Where each page keeps its frame count and first-frame time.
+const PAGES = {
+  bandroll: {file: 'index.html', counter: 'BandrollPage.state'},
+  bare: {file: 'bare.html', counter: 'window.bench'},
+};
+
+async function measure(browser, url, counter) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 640, height: 480});
+  await page.goto(url);
+  if (!(await until(page, `${counter}.frames > 30`))) {
+    throw new Error(`${url}: no frames`);
+  }
+  const read = async () => ({
+    busy: (await page.metrics()).TaskDuration,
+    ...(await page.evaluate(`({frames: ${counter}.frames, first: ${counter}.firstFrameAt})`)),
+  });
+  const a = await read();
+  await sleep(SECONDS * 1000);
+  const b = await read();
+  await page.close();
+  const frames = b.frames - a.frames;
+  return {msPerFrame: ((b.busy - a.busy) * 1000) / frames, fps: frames / SECONDS, first: a.first};
+}
+
+const median = (values) => [...values].sort((x, y) => x - y)[Math.floor(values.length / 2)];
+
+async function main() {
+  const build = process.argv[2];
+  if (!build || !fs.existsSync(path.join(build, 'bandroll.wasm'))) {
+    console.error('usage: web_bench.js BUILD_WEB_DIR (with the built page in it)');
+    return 2;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bandroll-bench-'));
+  for (const file of PAGE_FILES) {
+    fs.copyFileSync(path.join(build, file), path.join(dir, file));
+  }
+  fs.copyFileSync(path.join(__dirname, 'bare.html'), path.join(dir, 'bare.html'));
+  const site = await serve(dir);
+  const browser = await launch();
+  const results = {bandroll: [], bare: []};
+  try {
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const [name, {file, counter}] of Object.entries(PAGES)) {
+        results[name].push(await measure(browser, site.url + file, counter));
+      }
+    }
+  } finally {
+    await browser.close();
+    await site.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+  const summary = {};
+  for (const [name, runs] of Object.entries(results)) {
+    summary[name] = {
+      msPerFrame: median(runs.map((r) => r.msPerFrame)),
+      fps: median(runs.map((r) => r.fps)),
+      first: median(runs.map((r) => r.first)),
+    };
+    const s = summary[name];
+    console.log(`${name.padEnd(9)} main thread ${s.msPerFrame.toFixed(3)} ms/frame at ` +
+                `${s.fps.toFixed(1)} fps; first frame ${s.first.toFixed(0)} ms after navigation`);
+  }
+  const ratio = summary.bandroll.msPerFrame / summary.bare.msPerFrame;
+  console.log(`bandroll / bare: ${ratio.toFixed(2)}x main-thread time per frame ` +
+              `(goal within ${GOAL}x), medians of ${ROUNDS} rounds of ${SECONDS} s`);
+  return 0;
+}
+
+main().then((code) => process.exit(code), (error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,361 @@
+// The SDL2 backend's frame-timing graph (F3): the last flip intervals as bars, drawn over the
+// shown output and never into the program's frame.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/sdl/sdl_desktop.h"
+
+namespace {
+
+constexpr int INTERVALS = 120;
+// The panel at its smallest, in pixels: a margin, a text line, the bars, a margin.
+constexpr int MARGIN = 4;
+constexpr int BAR_WIDTH = 2;
+constexpr int TEXT_HEIGHT = 16;
+constexpr int BARS_TOP = MARGIN + TEXT_HEIGHT + MARGIN;
+// The bars' height covers two refresh periods; the period's line lies halfway.
+constexpr int BARS_HEIGHT = 64;
+constexpr int PANEL_WIDTH = MARGIN + INTERVALS * BAR_WIDTH + MARGIN;
+constexpr int PANEL_HEIGHT = BARS_TOP + BARS_HEIGHT + MARGIN;
+constexpr int MISSED_TICK = 3;
+// Its distance from the frame's edges, in panel pixels.
+constexpr int OFFSET = 8;
+constexpr int MAX_UNIT = 8;
+// One panel pixel per output pixel up to frames this tall, then two, and so on: the graph
+// keeps to a small share of the frame's pixels, and so of its cost.
+constexpr int UNIT_HEIGHT = 960;
+// The text is renewed this often, so that it can be read and costs nothing per frame.
+constexpr int TEXT_EVERY = 30;
+constexpr double MISSED_SHARE = 1.5;
+constexpr double NS_PER_MS = 1e6;
+
+constexpr std::uint32_t BACKGROUND = 0xFF181818;
+constexpr std::uint32_t ON_TIME = 0xFF40C040;
+constexpr std::uint32_t MISSED = 0xFFE03030;
+constexpr std::uint32_t PERIOD_LINE = 0xFFE0E000;
+constexpr std::uint32_t TEXT = 0xFFFFFFFF;
+
+struct GraphData {
+    bool shown = false;
+    std::int64_t last_flip_ns = 0;
+    // A ring of the last intervals; entry j is also the bar column j it is drawn in, so that
+    // the bars sweep left to right and a new interval changes one column only.
+    std::int64_t intervals[INTERVALS] = {};
+    int count = 0;
+    int next = 0;  // the ring position (and column) of the next interval: the sweep's gap
+    int since_text = 0;
+    bool text_stale = true;
+    // The graph at its smallest, kept up to date column by column; what changed in it since
+    // it was last put out is noted until then.
+    std::uint32_t panel[PANEL_WIDTH * PANEL_HEIGHT] = {};
+    bool panel_stale = true;
+    bool column_changed[INTERVALS] = {};
+    bool text_changed = false;
+};
+GraphData data;
+// The renderer path's copy of the panel, made for the renderer in use.
+SDL_Texture* texture = nullptr;
+int texture_width = 0;
+int texture_height = 0;
+
+std::uint32_t* PanelRow(int y) {
+    return data.panel + y * PANEL_WIDTH;
+}
+
+// The interval i places before the newest (0 = newest).
+std::int64_t Recent(int i) {
+    return data.intervals[(data.next - 1 - i + INTERVALS) % INTERVALS];
+}
+
+bool Missed(std::int64_t interval, std::int64_t period_ns) {
+    return static_cast<double>(interval) > MISSED_SHARE * static_cast<double>(period_ns);
+}
+
+void FillPanel(int top, int bottom, std::uint32_t color) {
+    std::fill(PanelRow(top), PanelRow(bottom), color);
+}
+
+void DrawText(std::int64_t period_ns) {
+    FillPanel(0, BARS_TOP, BACKGROUND);
+    data.text_changed = true;
+    DESK_GraphStats stats = DESK_GraphSummary(period_ns);
+    char line[64];
+    if (stats.count == 0) {
+        std::snprintf(line, sizeof line, "median --.- ms  p99 --.- ms");
+    } else {
+        std::snprintf(line, sizeof line, "median %.1f ms  p99 %.1f ms", stats.median_ms,
+                      stats.p99_ms);
+    }
+    BACKEND_Glyphs glyphs{};
+    if (!BACKEND_RenderText(line, static_cast<int>(std::strlen(line)), &glyphs)) {
+        return;
+    }
+    int width = std::min(glyphs.width, PANEL_WIDTH - 2 * MARGIN);
+    int height = std::min(glyphs.height, TEXT_HEIGHT);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* in = glyphs.pixels + y * glyphs.pitch;
+        std::uint32_t* out = PanelRow(MARGIN + y) + MARGIN;
+        for (int x = 0; x < width; ++x) {
+            if (in[x] != 0) {
+                out[x] = TEXT;
+            }
+        }
+    }
+}
+
+// Bar column j into the panel: the interval's bar from the bottom (red, and ticked at the top,
+// for a missed deadline), the period's line across it; the sweep's gap and columns not yet
+// reached are background.
+void DrawColumn(int j, std::int64_t period_ns) {
+    const int bottom = BARS_TOP + BARS_HEIGHT;
+    const bool recorded = j != data.next && (data.count == INTERVALS || j < data.next);
+    int top = bottom;
+    bool missed = false;
+    if (recorded) {
+        std::int64_t interval = data.intervals[j];
+        std::int64_t height = period_ns > 0 ? interval * (BARS_HEIGHT / 2) / period_ns : 0;
+        top = bottom - static_cast<int>(std::clamp<std::int64_t>(height, 1, BARS_HEIGHT));
+        missed = Missed(interval, period_ns);
+    }
+    const std::uint32_t color = missed ? MISSED : ON_TIME;
+    const int x = MARGIN + j * BAR_WIDTH;
+    for (int y = BARS_TOP; y < bottom; ++y) {
+        bool lit = y >= top || (missed && y < BARS_TOP + MISSED_TICK);
+        std::uint32_t c = y == bottom - BARS_HEIGHT / 2 ? PERIOD_LINE : lit ? color : BACKGROUND;
+        std::fill_n(PanelRow(y) + x, BAR_WIDTH, c);
+    }
+    data.column_changed[j] = true;
+}
+
+// Brings the panel up to date: everything after a toggle, else the text when it is due and
+// the columns whose intervals came since.
+void UpdatePanel(std::int64_t period_ns) {
+    if (data.panel_stale) {
+        FillPanel(0, PANEL_HEIGHT, BACKGROUND);
+        data.text_stale = true;
+        for (int j = 0; j < INTERVALS; ++j) {
+            DrawColumn(j, period_ns);
+        }
+        data.panel_stale = false;
+    }
+    if (data.text_stale) {
+        DrawText(period_ns);
+        data.text_stale = false;
+        data.since_text = 0;
+    }
+}
+
+std::uint32_t* OutputRow(void* pixels, int pitch, int y, int x) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * pitch) +
+           x;
+}
+
+// Puts panel pixels [x0, x1) of row y into rect, each panel pixel a unit x unit square.
+void PutSpan(void* pixels, int pitch, SDL_Rect rect, int unit, int y, int x0, int x1) {
+    const std::uint32_t* in = PanelRow(y);
+    std::uint32_t* first = OutputRow(pixels, pitch, rect.y + y * unit, rect.x);
+    if (unit == 1) {
+        std::memcpy(first + x0, in + x0, static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
+        return;
+    }
+    if (unit == 2) {
+        // The common case past one, in a loop the compiler vectorises.
+        for (int x = x0; x < x1; ++x) {
+            first[2 * x] = in[x];
+            first[2 * x + 1] = in[x];
+        }
+    } else {
+        for (int x = x0; x < x1; ++x) {
+            std::fill_n(first + x * unit, unit, in[x]);
+        }
+    }
+    for (int copy = 1; copy < unit; ++copy) {
+        std::memcpy(OutputRow(pixels, pitch, rect.y + y * unit + copy, rect.x) + x0 * unit,
+                    first + x0 * unit,
+                    static_cast<std::size_t>((x1 - x0) * unit) * sizeof(std::uint32_t));
+    }
+}
+
+// Whether panel row y's pixels in the output were covered by one of the rectangles.
+bool Overwritten(SDL_Rect rect, int unit, int y, const SDL_Rect* overwritten, int count) {
+    SDL_Rect row{rect.x, rect.y + y * unit, rect.w, unit};
+    for (int i = 0; i < count; ++i) {
+        if (SDL_HasIntersection(&row, &overwritten[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Puts out what the output lacks of the panel: whole rows where it holds nothing of it (all of
+// it when whole, rows overwritten, the text rows when the text changed), else only the
+// columns that changed. Returns the output rectangle written, empty when nothing was.
+SDL_Rect PutOut(void* pixels, int pitch, SDL_Rect rect, int unit, bool whole,
+                const SDL_Rect* overwritten, int count) {
+    const int bottom = BARS_TOP + BARS_HEIGHT;
+    int first_column = INTERVALS;
+    int last_column = -1;
+    for (int j = 0; j < INTERVALS; ++j) {
+        if (data.column_changed[j]) {
+            first_column = std::min(first_column, j);
+            last_column = j;
+        }
+    }
+    int top = PANEL_HEIGHT;
+    int end = 0;
+    int left = PANEL_WIDTH;
+    int right = 0;
+    for (int y = 0; y < PANEL_HEIGHT; ++y) {
+        bool full = whole || (data.text_changed && y < BARS_TOP) ||
+                    Overwritten(rect, unit, y, overwritten, count);
+        if (full) {
+            PutSpan(pixels, pitch, rect, unit, y, 0, PANEL_WIDTH);
+            left = 0;
+            right = PANEL_WIDTH;
+        } else if (y >= BARS_TOP && y < bottom && last_column >= 0) {
+            for (int j = first_column; j <= last_column; ++j) {
+                if (data.column_changed[j]) {
+                    PutSpan(pixels, pitch, rect, unit, y, MARGIN + j * BAR_WIDTH,
+                            MARGIN + (j + 1) * BAR_WIDTH);
+                }
+            }
+            left = std::min(left, MARGIN + first_column * BAR_WIDTH);
+            right = std::max(right, MARGIN + (last_column + 1) * BAR_WIDTH);
+        } else {
+            continue;
+        }
+        top = std::min(top, y);
+        end = y + 1;
+    }
+    std::fill_n(data.column_changed, INTERVALS, false);
+    data.text_changed = false;
+    if (end <= top || right <= left) {
+        return SDL_Rect{0, 0, 0, 0};
+    }
+    return SDL_Rect{rect.x + left * unit, rect.y + top * unit, (right - left) * unit,
+                    (end - top) * unit};
+}
+
+}  // namespace
+
+void DESK_GraphToggle() {
+    data.shown = !data.shown;
+    data.count = 0;
+    data.next = 0;
+    data.last_flip_ns = 0;
+    data.text_stale = true;
+    data.panel_stale = true;
+}
+
+bool DESK_GraphShown() {
+    return data.shown;
+}
+
+void DESK_GraphFlipped(std::int64_t now_ns) {
+    if (!data.shown) {
+        return;
+    }
+    if (data.last_flip_ns != 0) {
+        data.intervals[data.next] = now_ns - data.last_flip_ns;
+        // The new bar's column and the gap that moves on are drawn at the next draw.
+        data.column_changed[data.next] = true;
+        data.next = (data.next + 1) % INTERVALS;
+        data.column_changed[data.next] = true;
+        data.count = std::min(data.count + 1, INTERVALS);
+        if (++data.since_text >= TEXT_EVERY) {
+            data.text_stale = true;
+        }
+    }
+    data.last_flip_ns = now_ns;
+}
+
+SDL_Rect DESK_GraphRect(SDL_Rect frame) {
+    int unit = std::clamp(frame.h / UNIT_HEIGHT, 1, MAX_UNIT);
+    SDL_Rect rect{frame.x + OFFSET * unit, frame.y + frame.h - (OFFSET + PANEL_HEIGHT) * unit,
+                  PANEL_WIDTH * unit, PANEL_HEIGHT * unit};
+    if (frame.w < (2 * OFFSET + PANEL_WIDTH) * unit ||
+        frame.h < (2 * OFFSET + PANEL_HEIGHT) * unit) {
+        return SDL_Rect{0, 0, 0, 0};
+    }
+    return rect;
+}
+
+SDL_Rect DESK_GraphDraw(void* pixels, int pitch, SDL_Rect rect, std::int64_t period_ns, bool whole,
+                        const SDL_Rect* overwritten, int count) {
+    int unit = rect.w / PANEL_WIDTH;
+    if (unit < 1 || rect.w != PANEL_WIDTH * unit || rect.h != PANEL_HEIGHT * unit) {
+        return SDL_Rect{0, 0, 0, 0};
+    }
+    UpdatePanel(period_ns);
+    // Columns are drawn into the panel as they are put out, so a column changed twice since
+    // costs once.
+    for (int j = 0; j < INTERVALS; ++j) {
+        if (data.column_changed[j]) {
+            DrawColumn(j, period_ns);
+        }
+    }
+    return PutOut(pixels, pitch, rect, unit, whole, overwritten, count);
+}
+
+DESK_GraphStats DESK_GraphSummary(std::int64_t period_ns) {
+    DESK_GraphStats stats{data.count, 0.0, 0.0, 0};
+    if (data.count == 0) {
+        return stats;
+    }
+    std::vector<std::int64_t> sorted(data.count);
+    for (int i = 0; i < data.count; ++i) {
+        sorted[i] = Recent(i);
+        stats.missed += Missed(sorted[i], period_ns);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    const int n = data.count;
+    double median = n % 2 == 1 ? static_cast<double>(sorted[n / 2])
+                               : (static_cast<double>(sorted[n / 2 - 1]) + sorted[n / 2]) / 2.0;
+    // Nearest rank: the smallest interval at least 99% of them do not exceed.
+    int rank = (99 * n + 99) / 100;
+    stats.median_ms = median / NS_PER_MS;
+    stats.p99_ms = static_cast<double>(sorted[rank - 1]) / NS_PER_MS;
+    return stats;
+}
+
+bool DESK_GraphRender(SDL_Renderer* renderer, SDL_Rect frame, std::int64_t period_ns) {
+    SDL_Rect rect = DESK_GraphRect(frame);
+    if (!data.shown || rect.w == 0) {
+        return true;
+    }
+    if (texture != nullptr && (texture_width != rect.w || texture_height != rect.h)) {
+        DESK_GraphForget();
+    }
+    if (texture == nullptr) {
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    rect.w, rect.h);
+        if (texture == nullptr) {
+            return false;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        texture_width = rect.w;
+        texture_height = rect.h;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+        return false;
+    }
+    // A streaming texture's pixels are not kept between locks: all of it, every time.
+    DESK_GraphDraw(pixels, pitch, SDL_Rect{0, 0, rect.w, rect.h}, period_ns, true, nullptr, 0);
+    SDL_UnlockTexture(texture);
+    return SDL_RenderCopy(renderer, texture, nullptr, &rect) == 0;
+}
+
+void DESK_GraphForget() {
+    if (texture != nullptr) {
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
+    }
+}

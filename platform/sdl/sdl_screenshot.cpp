@@ -1,0 +1,117 @@
+// The SDL2 backend's screenshots: the frame last shown, exact pixels, as a PNG (libpng) in
+// the current directory under a name no file has yet.
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sdl_desktop.h"
+
+namespace {
+
+// Same-second screenshots get -2, -3 ...; past this many the directory is treated as full.
+constexpr int MAX_SAME_SECOND = 999;
+constexpr int RGB_BYTES = 3;
+
+// "bandroll-20261218-181500.png", then "...-2.png" for the second in the same second.
+std::string ShotName(std::time_t when, int n) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    char name[64];
+    if (n > 1) {
+        std::snprintf(name, sizeof name, "bandroll-%s-%d.png", stamp, n);
+    } else {
+        std::snprintf(name, sizeof name, "bandroll-%s.png", stamp);
+    }
+    return name;
+}
+
+// Opens a file of that name that did not exist before; never touches one that did.
+int CreateNew(const std::string& dir, std::time_t when, std::string* path) {
+    for (int n = 1; n <= MAX_SAME_SECOND; ++n) {
+        *path = dir + "/" + ShotName(when, n);
+        int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Words 0x00RRGGBB as the frame holds them, to packed RGB bytes.
+std::vector<std::uint8_t> ToRgb(const void* pixels, int pitch, int width, int height) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * RGB_BYTES);
+    std::uint8_t* out = rgb.data();
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < width; ++x) {
+            *out++ = static_cast<std::uint8_t>(row[x] >> 16);
+            *out++ = static_cast<std::uint8_t>(row[x] >> 8);
+            *out++ = static_cast<std::uint8_t>(row[x]);
+        }
+    }
+    return rgb;
+}
+
+}  // namespace
+
+bool DESK_SaveScreenshot(const char* dir, std::time_t when, const void* pixels, int pitch,
+                         int width, int height, std::string* line) {
+    std::string shown_dir = dir;
+    if (char* absolute = realpath(dir, nullptr); absolute != nullptr) {
+        shown_dir = absolute;
+        std::free(absolute);
+    }
+    if (pixels == nullptr || width <= 0 || height <= 0) {
+        *line = "Screenshot not taken: no frame has been shown yet";
+        return false;
+    }
+    std::string path;
+    int fd = CreateNew(shown_dir, when, &path);
+    if (fd < 0) {
+        *line = "Screenshot not saved: cannot write in " + shown_dir + " (" + std::strerror(errno) +
+                ")";
+        return false;
+    }
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(path.c_str());
+        *line = "Screenshot not saved: " + path + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::vector<std::uint8_t> rgb = ToRgb(pixels, pitch, width, height);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    bool written =
+        png_image_write_to_stdio(&image, file, 0, rgb.data(), width * RGB_BYTES, nullptr) != 0;
+    std::string reason = written ? "" : image.message;
+    png_image_free(&image);
+    // A full disk shows only when the buffered rest is written out.
+    written = std::fclose(file) == 0 && written;
+    if (!written) {
+        // The file is our own, made just now: a broken one is not left behind.
+        unlink(path.c_str());
+        *line = "Screenshot not saved: " + path + " (" +
+                (reason.empty() ? std::strerror(errno) : reason) + ")";
+        return false;
+    }
+    *line = "Screenshot saved: " + path;
+    return true;
+}

@@ -1,0 +1,117 @@
+// What the SDL2 backend asks of Wayland directly: whether a compositor is there and offers a
+// seat, asked before SDL's Wayland driver starts, which crashes on a compositor without one;
+// and whether the compositor went away under a running program.
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <SDL_syswm.h>
+#include <wayland-client.h>
+
+#include "platform/sdl/sdl_backend.h"
+
+namespace {
+
+// A compositor that accepts the connection but never answers must not hang the start-up.
+constexpr int PROBE_TIMEOUT_MS = 2000;
+
+struct Probe {
+    int seats = 0;
+    bool answered = false;
+};
+
+void OnGlobal(void* data, wl_registry* /*registry*/, uint32_t /*name*/, const char* interface,
+              uint32_t /*version*/) {
+    if (std::strcmp(interface, wl_seat_interface.name) == 0) {
+        ++static_cast<Probe*>(data)->seats;
+    }
+}
+
+void OnGlobalRemove(void* /*data*/, wl_registry* /*registry*/, uint32_t /*name*/) {}
+
+constexpr wl_registry_listener REGISTRY_LISTENER = {OnGlobal, OnGlobalRemove};
+
+void OnDone(void* data, wl_callback* /*callback*/, uint32_t /*serial*/) {
+    static_cast<Probe*>(data)->answered = true;
+}
+
+constexpr wl_callback_listener DONE_LISTENER = {OnDone};
+
+// A round trip that gives up after PROBE_TIMEOUT_MS: wl_display_roundtrip would wait forever.
+bool RoundTrip(wl_display* display, Probe* probe, std::string* why) {
+    wl_callback* done = wl_display_sync(display);
+    wl_callback_add_listener(done, &DONE_LISTENER, probe);
+    bool ok = true;
+    while (ok && !probe->answered) {
+        while (wl_display_prepare_read(display) != 0) {
+            wl_display_dispatch_pending(display);
+        }
+        if (probe->answered) {
+            wl_display_cancel_read(display);
+            break;
+        }
+        wl_display_flush(display);
+        pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+        int ready = poll(&fd, 1, PROBE_TIMEOUT_MS);
+        if (ready <= 0) {
+            wl_display_cancel_read(display);
+            if (ready == 0 || errno != EINTR) {
+                *why = ready == 0 ? "the compositor did not answer" : std::strerror(errno);
+                ok = false;
+            }
+            continue;
+        }
+        if (wl_display_read_events(display) != 0 || wl_display_dispatch_pending(display) < 0) {
+            *why = std::strerror(wl_display_get_error(display));
+            ok = false;
+        }
+    }
+    wl_callback_destroy(done);
+    return ok;
+}
+
+}  // namespace
+
+bool BACKEND_SdlWaylandUsable(std::string* why) {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::string display_name = name != nullptr && name[0] != '\0' ? name : "wayland-0";
+    std::string where = "Wayland display " + display_name;
+    // libwayland would print its own line about this; say it once, in the program's words.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (display_name[0] != '/' && (runtime == nullptr || runtime[0] == '\0')) {
+        *why = "cannot connect to " + where + ": XDG_RUNTIME_DIR is not set";
+        return false;
+    }
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) {
+        *why = "cannot connect to " + where + ": " + std::strerror(errno);
+        return false;
+    }
+    Probe probe;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &REGISTRY_LISTENER, &probe);
+    std::string failure;
+    bool usable = RoundTrip(display, &probe, &failure);
+    if (!usable) {
+        *why = where + " failed: " + failure;
+    } else if (probe.seats == 0) {
+        *why = "the compositor on " + where + " offers no seat (no keyboard, no pointer)";
+        usable = false;
+    }
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return usable;
+}
+
+bool BACKEND_SdlWaylandLost(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_WAYLAND) {
+        return false;
+    }
+    return wl_display_get_error(info.info.wl.display) != 0;
+}

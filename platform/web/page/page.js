@@ -1,0 +1,331 @@
+// The page around bandroll: the picture, the canvas, keys and focus, boxes, the ended state.
+// The program (bandroll.js) calls BandrollPage from its platform layer; this file loads first.
+'use strict';
+
+const BandrollPage = (() => {
+  const WIDTH = 640;
+  const HEIGHT = 480;
+  const RAW_BYTES = WIDTH * HEIGHT * 3;
+  const PICTURE = 'image.raw';
+  // Event kinds, the same numbers as in web_backend.cpp.
+  const KEY = 1;
+  const ACTIVE = 2;
+  const POINTER = 3;
+  const RESTART = 4;
+  const CANVAS_LOST = 5;
+  // The text: 13 px monospace on lines 16 pixels high, covered where at least half opaque.
+  const FONT = '13px monospace';
+  const LINE = 16;
+  const COVERED = 128;
+
+  const el = (id) => document.getElementById(id);
+  const canvas = el('screen');
+  const context = canvas.getContext('2d', {alpha: false});
+  const glyphCanvas = document.createElement('canvas');
+  const glyphContext = glyphCanvas.getContext('2d', {willReadFrequently: true});
+  const box = el('box');
+  const note = el('note');
+
+  const events = [];
+  let wake = null;
+  let pointerQueued = false;
+  let frameWaiter = null;
+  let restartWanted = null;  // resolves the ended state's wait
+  let restartPending = false;
+  let wakeLock = null;
+  let keepOn = false;
+
+  // Frames drawn in this run, when the first frame of the page came, runs started.
+  const state = {frames: 0, firstFrameAt: 0, runs: 1};
+
+  function push(kind, a = 0, b = 0) {
+    events.push([kind, a, b]);
+    if (wake) {
+      const w = wake;
+      wake = null;
+      w();
+    }
+  }
+
+  function pageActive() {
+    return document.visibilityState === 'visible' && document.hasFocus();
+  }
+  let lastActive = null;
+  function activeChanged() {
+    const now = pageActive();
+    if (now !== lastActive) {
+      lastActive = now;
+      push(ACTIVE, now ? 1 : 0);
+    }
+    // Hidden pages get no animation frames: let a waiting flip return to take the event.
+    if (document.visibilityState !== 'visible' && frameWaiter) {
+      setTimeout(frameWaiter, 0);
+    }
+    updateWakeLock();
+  }
+
+  function setState(name, code) {
+    document.body.dataset.state = name;
+    if (code === undefined) {
+      delete document.body.dataset.exitCode;
+    } else {
+      document.body.dataset.exitCode = String(code);
+    }
+  }
+
+  function say(text) {
+    note.textContent = text;
+    note.hidden = text === '';
+  }
+
+  // ---- What the program calls ----------------------------------------------------------
+
+  function takeEvent() {
+    const e = events.shift();
+    if (e && e[0] === POINTER) {
+      pointerQueued = false;
+    }
+    return e;
+  }
+
+  function eventArrived() {
+    return events.length > 0 ? Promise.resolve() : new Promise((resolve) => (wake = resolve));
+  }
+
+  function animationFrame() {
+    return new Promise((resolve) => {
+      let done = false;
+      const finish = () => {
+        if (!done) {
+          done = true;
+          frameWaiter = null;
+          resolve();
+        }
+      };
+      frameWaiter = finish;
+      requestAnimationFrame(finish);
+      // A task, not at once: a program that shows frames while hidden is slowed to the
+      // browser's timer pace for hidden pages, never spinning.
+      if (document.visibilityState !== 'visible') {
+        setTimeout(finish, 0);
+      }
+    });
+  }
+
+  // The frame is read where the program left it; the wrapper is made again only when that
+  // memory moved (the module's memory grew) or the frame's size changed.
+  let image = null;
+  function draw(memory, address, width, height) {
+    if (!image || image.data.buffer !== memory || image.data.byteOffset !== address ||
+        image.width !== width || image.height !== height) {
+      image = new ImageData(new Uint8ClampedArray(memory, address, width * height * 4), width,
+                            height);
+    }
+    context.putImageData(image, 0, 0);
+    if (state.frames === 0) {
+      if (state.firstFrameAt === 0) {
+        state.firstFrameAt = performance.now();
+      }
+      setState('running');
+    }
+    state.frames++;
+  }
+
+  function frameSize(width, height) {
+    canvas.width = width;
+    canvas.height = height;
+  }
+
+  function showCursor(visible) {
+    canvas.style.cursor = visible ? '' : 'none';
+  }
+
+  function keepScreenOn(on) {
+    keepOn = on;
+    updateWakeLock();
+  }
+
+  // The browser's wake lock holds only while the page is visible; it is asked for again
+  // when the page comes back.
+  function updateWakeLock() {
+    const want = keepOn && document.visibilityState === 'visible';
+    if (want && !wakeLock && navigator.wakeLock) {
+      wakeLock = navigator.wakeLock.request('screen').catch(() => null);
+    } else if (!want && wakeLock) {
+      wakeLock.then((lock) => lock && lock.release()).catch(() => {});
+      wakeLock = null;
+    }
+  }
+
+  function showBox(caption, text) {
+    console.log(`${caption}: ${text}`);
+    el('box-caption').textContent = caption;
+    el('box-text').textContent = text;
+    box.showModal();
+    return new Promise((resolve) => box.addEventListener('close', resolve, {once: true}));
+  }
+
+  function ended(code) {
+    if (restartPending) {
+      restartPending = false;
+      state.frames = 0;
+      state.runs++;
+      return Promise.resolve(true);
+    }
+    setState('ended', code);
+    el('ended-text').textContent = `bandroll has ended (exit code ${code}).`;
+    return new Promise((resolve) => (restartWanted = resolve)).then(() => {
+      state.frames = 0;
+      state.runs++;
+      setState('starting');
+      return true;
+    });
+  }
+
+  function textWidth(text) {
+    glyphContext.font = FONT;
+    return Math.max(0, Math.ceil(glyphContext.measureText(text).width));
+  }
+
+  function textGlyphs(text, out, width, height) {
+    glyphCanvas.width = width;
+    glyphCanvas.height = height;
+    glyphContext.clearRect(0, 0, width, height);
+    glyphContext.font = FONT;
+    glyphContext.textBaseline = 'top';
+    glyphContext.fillStyle = '#fff';
+    glyphContext.fillText(text, 0, (LINE - 13) >> 1);
+    const alpha = glyphContext.getImageData(0, 0, width, height).data;
+    for (let i = 0; i < width * height; i++) {
+      out[i] = alpha[i * 4 + 3] >= COVERED ? 1 : 0;
+    }
+  }
+
+  // ---- The user's own picture ----------------------------------------------------------
+
+  // A raw picture as it is; anything else the browser decodes, scaled to 640 x 480, on black.
+  async function pictureBytes(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    if (bytes.length === RAW_BYTES) {
+      return bytes;
+    }
+    const image = await createImageBitmap(new Blob([bytes]));
+    const scratch = document.createElement('canvas');
+    scratch.width = WIDTH;
+    scratch.height = HEIGHT;
+    const c = scratch.getContext('2d', {willReadFrequently: true});
+    c.fillStyle = '#000';
+    c.fillRect(0, 0, WIDTH, HEIGHT);
+    c.drawImage(image, 0, 0, WIDTH, HEIGHT);
+    image.close();
+    const rgba = c.getImageData(0, 0, WIDTH, HEIGHT).data;
+    const rgb = new Uint8Array(RAW_BYTES);
+    for (let i = 0, o = 0; o < RAW_BYTES; i += 4, o += 3) {
+      rgb[o] = rgba[i];
+      rgb[o + 1] = rgba[i + 1];
+      rgb[o + 2] = rgba[i + 2];
+    }
+    return rgb;
+  }
+
+  async function openPicture(file) {
+    if (!file || box.open) {
+      return;
+    }
+    let bytes;
+    try {
+      bytes = await pictureBytes(file);
+    } catch (error) {
+      say(`${file.name} cannot be used: it is neither a 921,600-byte raw picture nor an ` +
+          'image this browser can decode. The demo goes on with the picture it had.');
+      return;
+    }
+    say('');
+    Module.FS.writeFile(PICTURE, bytes);
+    if (restartWanted) {
+      const r = restartWanted;
+      restartWanted = null;
+      r();
+    } else {
+      restartPending = true;
+      push(RESTART);
+    }
+  }
+
+  // ---- The page's own events -----------------------------------------------------------
+
+  function enterFullScreen() {
+    if (!document.fullscreenElement && document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+
+  window.addEventListener('keydown', (event) => {
+    if (box.open || document.body.dataset.state !== 'running') {
+      return;
+    }
+    // keyCode is the desktop's virtual-key code for the keys that have one.
+    if (event.keyCode === 32 || event.keyCode === 27) {
+      event.preventDefault();
+    }
+    if (event.keyCode !== 27) {
+      enterFullScreen();
+    }
+    push(KEY, event.keyCode, event.repeat ? 1 : 0);
+  });
+  canvas.addEventListener('click', enterFullScreen);
+  canvas.addEventListener('pointermove', () => {
+    if (!pointerQueued) {
+      pointerQueued = true;
+      push(POINTER);
+    }
+  });
+  canvas.addEventListener('contextlost', () => push(CANVAS_LOST));
+  window.addEventListener('blur', activeChanged);
+  window.addEventListener('focus', activeChanged);
+  document.addEventListener('visibilitychange', activeChanged);
+
+  el('open').addEventListener('click', () => el('file').click());
+  el('ended-open').addEventListener('click', () => el('file').click());
+  el('file').addEventListener('change', (event) => {
+    openPicture(event.target.files[0]);
+    event.target.value = '';
+  });
+  el('again').addEventListener('click', () => {
+    if (restartWanted) {
+      const r = restartWanted;
+      restartWanted = null;
+      r();
+    }
+  });
+  window.addEventListener('dragover', (event) => event.preventDefault());
+  window.addEventListener('drop', (event) => {
+    event.preventDefault();
+    openPicture(event.dataTransfer.files[0]);
+  });
+
+  return {
+    takeEvent, eventArrived, animationFrame, draw, frameSize, showCursor, keepScreenOn,
+    box: showBox, ended, textWidth, textGlyphs, state, openPicture,
+    active: () => {
+      lastActive = pageActive();
+      return lastActive;
+    },
+    // Loads the default picture beside the page; without one the program says so itself.
+    picture: fetch(PICTURE).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null),
+  };
+})();
+
+var Module = {
+  preRun: [() => {
+    Module.addRunDependency('picture');
+    BandrollPage.picture.then((buffer) => {
+      if (buffer) {
+        Module.FS.writeFile('image.raw', new Uint8Array(buffer));
+      }
+      Module.removeRunDependency('picture');
+    });
+  }],
+  print: (text) => console.log(text),
+  printErr: (text) => console.error(text),
+};

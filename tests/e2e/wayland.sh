@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# End-to-end run of bandroll on native Wayland (a nested weston drawing with pixman): what a
+# user sees, the roll rate, the keys, focus and CPU, the ways out, a missing picture and a
+# compositor without a seat.
+#
+#   wayland.sh BANDROLL E2E_FRAMES
+#
+# Prints one line per check and a closing "N passed, N failed"; exits 0 only when all passed,
+# 77 (skipped) when a tool it needs is missing.
+set -u
+
+bandroll=$(realpath "$1")
+frames=$(realpath "$2")
+
+# shellcheck source=tests/e2e/session.sh
+. "$(dirname "$0")/session.sh"
+# shellcheck source=tests/e2e/weston.sh
+. "$(dirname "$0")/weston.sh"
+# shellcheck source=tests/e2e/runs.sh
+. "$(dirname "$0")/runs.sh"
+
+missing=$(weston_missing)
+for tool in weston-simple-shm zenity; do
+    command -v "$tool" >/dev/null || missing=${missing:-$tool}
+done
+if [ -n "$missing" ]; then
+    echo "skipped: $missing is missing (scripts/test installs it)"
+    exit 77
+fi
+
+shot() { wl_shot "$1"; }
+
+# start_bandroll DIR [ENV ARGUMENT...]: launches it and lets weston show its first frames.
+start_bandroll() {
+    launch_bandroll "$@"
+    sleep 1.5
+}
+
+min_rate=20
+
+# roll_rate: frames rolled per second between two screenshots about a second apart.
+roll_rate() {
+    local start end first second
+    start=$(now_ms)
+    first=$(offset_of "$(judge band)")
+    sleep 1
+    end=$(now_ms)
+    second=$(offset_of "$(judge band)")
+    [ -n "$first" ] && [ -n "$second" ] &&
+        echo $(((second - first + 247) % 247 * 1000 / (end - start)))
+}
+
+mkdir -p "$work/pic" "$work/empty" "$work/no-tools"
+"$frames" picture "$work/pic/image.raw" || exit 1
+
+start_weston --width=640 --height=480 || exit 1
+screen_width=$wl_width
+screen_height=$wl_height
+
+start_bandroll "$work/pic"
+first=$(judge frame)
+report "frame shows the picture with the band rolled" "$([ -n "$(offset_of "$first")" ] && echo 1)" "$first"
+# One row per frame, paced by the output's 60 Hz: never faster. Mesa draws on the CPU here and
+# the machine is shared, so well below 60 is still a working roll; stalled is not.
+rate=$(roll_rate)
+report "band rolls one row a frame at up to 60 frames/s" "$([ -n "$rate" ] && [ "$rate" -ge $min_rate ] && [ "$rate" -le 66 ] && echo 1)" "${rate:-?} rows/s"
+
+wl_key space
+sleep 0.5
+text=$(judge text)
+report "SPACE shows white text top-left" "$([ -n "$(offset_of "$text")" ] && echo 1)" "$text"
+wl_key space
+sleep 0.5
+plain=$(judge frame)
+report "SPACE again removes it, and the program lives on" \
+    "$([ -n "$(offset_of "$plain")" ] && kill -0 "$pid" 2>/dev/null && echo 1)" "$plain $(tr '\n' '|' <"$work/err")"
+
+# Another client takes the focus; it draws in weston's middle, outside the band's left edge.
+weston-simple-shm >/dev/null 2>&1 &
+other=$!
+groups+=("$other")
+sleep 1
+ticks_before=$(cpu_ticks "$pid")
+sleep 2
+ticks_after=$(cpu_ticks "$pid")
+report "focus taken by another client: no CPU for 2 s" \
+    "$([ -n "$ticks_before" ] && [ -n "$ticks_after" ] && [ $((ticks_after - ticks_before)) -le 1 ] && echo 1)" \
+    "$((${ticks_after:-0} - ${ticks_before:-0})) ticks"
+kill -- "-$other" 2>/dev/null
+wait "$other" 2>/dev/null
+sleep 0.5
+rate=$(roll_rate)
+report "focus given back: it rolls again" "$([ -n "$rate" ] && [ "$rate" -ge $min_rate ] && echo 1)" "${rate:-?} rows/s"
+
+wl_key Escape
+wait_exit 5
+report "ESC exits 0" "$([ "$code" = 0 ] && echo 1)" "exit $code"
+
+start_bandroll "$work/pic"
+kill -TERM "$pid"
+wait_exit 5
+report "SIGTERM exits 0" "$([ "$code" = 0 ] && echo 1)" "exit $code"
+
+# A missing picture: the box is zenity's; answered with Return, then exit 1.
+start_bandroll "$work/empty"
+box=$(pgrep -a -P "$pid" zenity)
+# Return reaches the box once weston has mapped and focused it.
+for _ in 1 2 3 4 5; do
+    wl_key Return
+    wait_exit 1
+    [ "$code" != none ] && break
+done
+report "missing picture: a box says FFX_Init" "$(grep -q -- '--text=FFX_Init' <<<"$box" && echo 1)" "$box"
+report "and exits 1 once it is answered" "$([ "$code" = 1 ] && echo 1)" "exit $code"
+# Asked to quit while the box waits: the box goes, and start-up ends as not completed.
+start_bandroll "$work/empty"
+box=$(pgrep -P "$pid" zenity)
+t0=$(now_ms)
+kill -TERM "$pid"
+wait_exit_ms 3000
+report "SIGTERM while the box waits: exit 1 within 1 s, the box gone" \
+    "$([ -n "$box" ] && [ "$code" = 1 ] && [ "$took" -le 1000 ] && ! kill -0 "$box" 2>/dev/null && echo 1)" \
+    "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+# Where no box can be shown, standard error says it.
+start_bandroll "$work/empty" PATH="$work/no-tools"
+wait_exit 5
+report "no zenity: exit 1 and the box's line on standard error" \
+    "$([ "$code" = 1 ] && grep -qx "ERROR: FFX_Init" "$work/err" && echo 1)" "exit $code, $(tr '\n' '|' <"$work/err")"
+# With X11 there as well SDL's default stays: the window goes to the X server. Last, since
+# the X focus it took goes nowhere when it ends.
+start_bandroll "$work/pic" DISPLAY="$weston_x"
+on_x=$(DISPLAY=$weston_x xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)
+report "DISPLAY and WAYLAND_DISPLAY both set: shown on X11" "$([ -n "$on_x" ] && echo 1)"
+kill -TERM "$pid"
+wait_exit 5
+
+# The compositor going away ends the program, said.
+start_bandroll "$work/pic"
+t0=$(now_ms)
+kill -KILL "$weston"
+wait "$weston" 2>/dev/null
+wait_exit_ms 3000
+report "compositor gone: exit 1 within 1 s, said" \
+    "$([ "$code" = 1 ] && [ "$took" -le 1000 ] && grep -q "^Display lost: " "$work/err" && echo 1)" \
+    "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+stop_weston
+
+start_weston_headless || exit 1
+t0=$(now_ms)
+launch_bandroll "$work/pic"
+wait_exit_ms 3000
+report "seatless compositor: exit 1 within 1 s, said" \
+    "$([ "$code" = 1 ] && [ "$took" -le 1000 ] && grep -q "offers no seat" "$work/err" && echo 1)" \
+    "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+stop_weston
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
