@@ -15,6 +15,8 @@ TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
 TEST_PACKAGES+=(xvfb xauth xdotool x11-apps x11-utils imagemagick procps)
 # The end-to-end test on Wayland: a nested weston, its screenshooter and a client of its own.
 TEST_PACKAGES+=(weston)
+# bench/sdl/measure.sh times the pacer's wake-ups with strace.
+TEST_PACKAGES+=(strace)
 # The Debian package's test: building it, then checking it as Debian's tools do.
 TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db)
 # The page in the browser (scripts/web): Debian's Emscripten (it brings Node) and a static
