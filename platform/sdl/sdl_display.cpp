@@ -73,8 +73,9 @@ int surface_width = 0;
 int surface_height = 0;
 void* surface_pixels = nullptr;
 SDL_Rect area{0, 0, 0, 0};
-// The frame last scaled into the surface, row by row, so that only rows that differ are
-// scaled and sent; and for each column of the area, the frame column it shows.
+// The frame last scaled into the surface, so that only rows that differ are scaled and sent
+// (unused at 1:1, where the surface's area is that frame); and for each column of the area,
+// the frame column it shows.
 std::unique_ptr<std::uint32_t[]> shown;
 std::unique_ptr<int[]> column_of;
 int column_count = 0;
