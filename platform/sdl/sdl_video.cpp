@@ -362,6 +362,15 @@ void HandleEvent(const SDL_Event& event) {
     }
 }
 
+// Handles every queued event; then X errors held meanwhile can be judged.
+void DrainQueue() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        HandleEvent(event);
+    }
+    BACKEND_SdlX11Settle();
+}
+
 // The icon bits of MessageBoxA's type; the program itself only uses the warning.
 constexpr UINT BOX_ICON_MASK = 0xF0;
 constexpr UINT BOX_ICON_ERROR = 0x10;
@@ -387,15 +396,6 @@ std::string BoxLine(LPCSTR text, LPCSTR caption, const char* note) {
         line.pop_back();
     }
     return line + note + '\n';
-}
-
-// Handles every queued event; then X errors held meanwhile can be judged.
-void DrainQueue() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        HandleEvent(event);
-    }
-    BACKEND_SdlX11Settle();
 }
 
 void WriteBox(LPCSTR text, LPCSTR caption, const char* note) {

@@ -191,6 +191,48 @@ check('SPACE shows white text in the top-left corner and SPACE again hides it',
   return clean.error ? `with the text off again: ${clean.error}` : null;
 });
 
+check('held SPACE auto-repeats: each repeat toggles the text again', async ({browser, site}) => {
+  const page = await openPage(browser, site.url);
+  if (!(await running(page))) return 'no frames drawn';
+  const settled = async () => {
+    const start = await frames(page);
+    await until(page, (n) => BandrollPage.state.frames > n + 3, 5000, start);
+    return whiteInCorner(await canvasRgb(page));
+  };
+  await page.keyboard.press('Space');  // on
+  const on = await settled();
+  // Held: the first press and one auto-repeat toggle twice, off and on again; a page that
+  // dropped the repeat would leave it off.
+  await page.keyboard.down('Space');
+  await page.keyboard.down('Space');
+  await page.keyboard.up('Space');
+  const held = await settled();
+  await page.close();
+  if (on < 20) return 'one SPACE did not show the text';
+  return held >= 20 ? null : 'the auto-repeat did not toggle the text';
+});
+
+check('the pointer is hidden over the picture; a click or a key enters full screen',
+      async ({browser, site}) => {
+  const page = await openPage(browser, site.url);
+  if (!(await running(page))) return 'no frames drawn';
+  await page.mouse.move(300, 200);
+  await page.mouse.move(310, 210);
+  const hidden = await until(page, () => document.getElementById('screen').style.cursor === 'none', 3000);
+  await page.mouse.click(320, 240);
+  const byClick = await until(page, () => document.fullscreenElement !== null, 3000);
+  await page.evaluate(() => document.exitFullscreen());
+  const left = await until(page, () => document.fullscreenElement === null, 3000);
+  await page.keyboard.press('KeyA');
+  const byKey = await until(page, () => document.fullscreenElement !== null, 3000);
+  const stillRunning = (await stateOf(page)).state === 'running';
+  await page.close();
+  if (!hidden) return 'the pointer shows over the picture';
+  if (!byClick || !left) return `full screen by click ${byClick}, left ${left}`;
+  if (!byKey) return 'a key did not enter full screen';
+  return stillRunning ? null : 'the program did not run on';
+});
+
 check('a hidden page stops the frames at no CPU and showing it again resumes them',
       async ({browser, site}) => {
   const page = await openPage(browser, site.url);
@@ -255,7 +297,7 @@ check('a missing picture shows the FFX_Init box and ends with exit code 1',
   return ended && state.code === '1' ? null : `state ${JSON.stringify(state)}`;
 });
 
-check('a PNG opened through the file input is shown; an undecodable file is refused',
+check('a PNG or a raw file opened through the file input is shown; an undecodable one is refused',
       async ({browser, site, picture, dir}) => {
   const page = await openPage(browser, site.url);
   if (!(await running(page))) return 'no frames drawn';
@@ -291,11 +333,21 @@ check('a PNG opened through the file input is shown; an undecodable file is refu
   const restarted = await until(page, () => BandrollPage.state.runs === 2, 5000);
   await running(page);
   const shown = rollOf(await canvasRgb(page), other);
+
+  const raw = makePicture(33);
+  const rawFile = path.join(dir, 'third.raw');
+  fs.writeFileSync(rawFile, raw);
+  await input.uploadFile(rawFile);
+  const rawRestarted = await until(page, () => BandrollPage.state.runs === 3, 5000);
+  await running(page);
+  const rawShown = rollOf(await canvasRgb(page), raw);
   await page.close();
   if (!refused || !note.includes('junk.png')) return `no clear refusal: "${note}"`;
   if (!goesOn || old.error) return `after the refusal: ${old.error || 'no frames'}`;
   if (!restarted) return 'no restart on the PNG';
-  return shown.error ? `the PNG's picture: ${shown.error}` : null;
+  if (shown.error) return `the PNG's picture: ${shown.error}`;
+  if (!rawRestarted) return 'no restart on the raw file';
+  return rawShown.error ? `the raw picture: ${rawShown.error}` : null;
 });
 
 check('the picture fills the window at 4:3, pixel-exact at device pixel ratios 1 and 2',
