@@ -62,8 +62,9 @@ bool BACKEND_SdlWaylandUsable(std::string* why);
 bool BACKEND_SdlWaylandLost(SDL_Window* window);
 
 // Called by the video half for each window it made or shows: on X11 from now on a lost
-// connection ends the process with a line on standard error (exit 1), and X errors about the
-// window, which another client may destroy, no longer end it. Does nothing elsewhere.
+// connection ends the process with a line on standard error (exit 1), and the window errors
+// that follow the window being destroyed by another client no longer end it. Does nothing
+// elsewhere.
 void BACKEND_SdlX11Watch(SDL_Window* window);
 
 // Called by the video half just before it destroys a watched window itself.

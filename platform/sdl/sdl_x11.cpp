@@ -29,8 +29,9 @@ struct Watched {
 std::vector<Watched> watched;
 bool handlers_installed = false;
 XErrorHandler next_error_handler = nullptr;
-// A window error about no window of ours, held until the events already queued show whether
-// one of ours was destroyed (SDL asks about its window before it hears that it is gone).
+// The first window error since the queue was last drained, held until the events already
+// queued show whether one of ours was destroyed (SDL asks about its window, and draws into
+// it, before it hears that it is gone).
 bool error_held = false;
 XErrorEvent held_error;
 Display* held_display = nullptr;
@@ -65,25 +66,20 @@ int OnDisplayLost(Display* /*display*/) {
     _exit(1);
 }
 
-// An error about one of our windows (or a window error at all, once one of them went) means someone
-// destroyed it under us (the frames drawn before the program hears of it, the program's own
-// clean-up after): a closed window, not a failure. Every other error goes on to the handler that
-// was there before.
+// A window error (BadWindow, BadDrawable) may come from a window someone destroyed under us:
+// the frames drawn before the program hears of it, its own clean-up after. Held, not fatal,
+// until the queued events show it (DestroyNotify); every other error goes on to the handler
+// that was there before.
 int OnError(Display* display, XErrorEvent* error) {
-    Watched* entry = FindId(static_cast<Window>(error->resourceid));
-    if (entry != nullptr) {
-        entry->gone = true;
-        return 0;
+    if (error->error_code != BadWindow && error->error_code != BadDrawable) {
+        return next_error_handler != nullptr ? next_error_handler(display, error) : 0;
     }
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-        if (!AnyGone() && !error_held) {
-            error_held = true;
-            held_error = *error;
-            held_display = display;
-        }
-        return 0;
+    if (!AnyGone() && !error_held) {
+        error_held = true;
+        held_error = *error;
+        held_display = display;
     }
-    return next_error_handler != nullptr ? next_error_handler(display, error) : 0;
+    return 0;
 }
 
 bool X11Info(SDL_Window* window, SDL_SysWMinfo* info) {

@@ -4,17 +4,22 @@
 
 #include <SDL.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/clocks.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_desktop.h"
 #include "platform/surfaces.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -424,6 +429,72 @@ TEST_F(SdlBackendTest, PlatformEventsBecomeMessages) {
             EXPECT_EQ((received[0].lParam >> 30) & 1, c.event.key.repeat);
         }
     }
+}
+
+TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
+    auto key = [](SDL_Keycode sym, Uint16 mod) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = sym;
+        event.key.keysym.mod = mod;
+        return event;
+    };
+    auto full_screen = [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; };
+    Paint(Pattern);
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    char dir[] = "/tmp/sdl-keys-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    ASSERT_TRUE(full_screen());
+
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        bool (*done)();
+    };
+    const Case cases[] = {
+        {"F3 shows the graph", key(SDLK_F3, KMOD_NONE), [] { return DESK_GraphShown(); }},
+        {"F3 hides it", key(SDLK_F3, KMOD_NONE), [] { return !DESK_GraphShown(); }},
+        {"F10 to integer", key(SDLK_F10, KMOD_NONE),
+         [] { return DESK_ScaleMode() == DESK_Scale::INTEGER; }},
+        {"F10 to stretch", key(SDLK_F10, KMOD_LSHIFT),
+         [] { return DESK_ScaleMode() == DESK_Scale::STRETCH; }},
+        {"F10 back to fit", key(SDLK_F10, KMOD_NONE),
+         [] { return DESK_ScaleMode() == DESK_Scale::FIT; }},
+        {"F11 to a window", key(SDLK_F11, KMOD_NONE),
+         [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) == 0; }},
+        {"Alt+Enter to full screen", key(SDLK_RETURN, KMOD_LALT),
+         [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }},
+        {"F12 saves the frame shown", key(SDLK_F12, KMOD_NONE),
+         [] {
+             DIR* listing = opendir(".");
+             int pngs = 0;
+             while (dirent* entry = readdir(listing)) {
+                 pngs += std::strncmp(entry->d_name, "bandroll-", 9) == 0;
+             }
+             closedir(listing);
+             return pngs == 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        Push(c.event);
+        Pump();
+        EXPECT_TRUE(received.empty()) << "the program got message " << received[0].msg;
+        EXPECT_TRUE(c.done());
+    }
+    // Enter without Alt is the program's.
+    received.clear();
+    Push(key(SDLK_RETURN, KMOD_NONE));
+    Pump();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].wParam, 0x0Du);
+
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(chdir(here), 0);
 }
 
 TEST_F(SdlBackendTest, SignalsAskTheWindowToClose) {
