@@ -3,7 +3,9 @@
 // In headless Chromium, bandroll's page beside a bare page that puts one 640 x 480 RGBA image
 // on the same canvas each animation frame: main-thread time per frame (the browser's own
 // task-duration metric over a few seconds, divided by the frames drawn) and the time from
-// navigation to the first frame. Rounds alternate between the two pages; medians are shown.
+// navigation to the first frame. Rounds alternate between the two pages, so that both share
+// the machine's load of the moment; medians are shown with their range over the rounds, and the
+// ratio of each round's pair.
 'use strict';
 
 const fs = require('fs');
@@ -42,6 +44,10 @@ async function measure(browser, url, counter) {
 }
 
 const median = (values) => [...values].sort((x, y) => x - y)[Math.floor(values.length / 2)];
+// "median (lowest-highest)" with the given decimals.
+const spread = (values, digits) =>
+  `${median(values).toFixed(digits)} (${Math.min(...values).toFixed(digits)}-` +
+  `${Math.max(...values).toFixed(digits)})`;
 
 async function main() {
   const build = process.argv[2];
@@ -68,20 +74,16 @@ async function main() {
     await site.close();
     fs.rmSync(dir, {recursive: true, force: true});
   }
-  const summary = {};
   for (const [name, runs] of Object.entries(results)) {
-    summary[name] = {
-      msPerFrame: median(runs.map((r) => r.msPerFrame)),
-      fps: median(runs.map((r) => r.fps)),
-      first: median(runs.map((r) => r.first)),
-    };
-    const s = summary[name];
-    console.log(`${name.padEnd(9)} main thread ${s.msPerFrame.toFixed(3)} ms/frame at ` +
-                `${s.fps.toFixed(1)} fps; first frame ${s.first.toFixed(0)} ms after navigation`);
+    console.log(`${name.padEnd(9)} main thread ${spread(runs.map((r) => r.msPerFrame), 3)} ` +
+                `ms/frame at ${spread(runs.map((r) => r.fps), 1)} fps; first frame ` +
+                `${spread(runs.map((r) => r.first), 0)} ms after navigation`);
   }
-  const ratio = summary.bandroll.msPerFrame / summary.bare.msPerFrame;
-  console.log(`bandroll / bare: ${ratio.toFixed(2)}x main-thread time per frame ` +
-              `(goal within ${GOAL}x), medians of ${ROUNDS} rounds of ${SECONDS} s`);
+  const ratios = results.bandroll.map((r, i) => r.msPerFrame / results.bare[i].msPerFrame);
+  const ratio = median(results.bandroll.map((r) => r.msPerFrame)) /
+                median(results.bare.map((r) => r.msPerFrame));
+  console.log(`bandroll / bare: ${ratio.toFixed(2)}x main-thread time per frame (goal within ` +
+              `${GOAL}x); round by round ${spread(ratios, 2)}; ${ROUNDS} rounds of ${SECONDS} s`);
   return 0;
 }
 
