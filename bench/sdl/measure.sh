@@ -4,8 +4,9 @@
 # (the bare SDL loop) under Xvfb at 640x480, 1280x960 and 1920x1080, then on a nested weston.
 # Rounds are interleaved (each round runs every program once) and medians reported.
 #
-#   bench/sdl/measure.sh [BUILD_DIR [ROUNDS]]   (default build-bench, configured Release if
-#                                              missing; 5 rounds)
+#   bench/sdl/measure.sh [BUILD_DIR [ROUNDS [x11 | wayland]]]
+#
+# Defaults: build-bench (configured Release if missing), 5 rounds, both display servers.
 #
 # CPU is read from /proc/PID/task/*/schedstat (nanoseconds on a CPU) of the program and of the
 # display server; frames are counted from the band's roll, which every program advances one
@@ -16,6 +17,7 @@ set -u
 cd "$(dirname "$0")/../.." || exit 1
 build=${1:-build-bench}
 rounds=${2:-5}
+only=${3:-}
 warm_s=1
 window_s=2
 pacing_s=10
@@ -101,6 +103,12 @@ round() {
     sleep "$warm_s"
     ta=$(now_s)
     o1=$(offset_now)
+    # A loaded machine may take longer to show a renderer's first frame.
+    if [ -z "$o1" ]; then
+        sleep "$warm_s"
+        ta=$(now_s)
+        o1=$(offset_now)
+    fi
     t1=$(now_s)
     c1=$(cpu_ns "$pid")
     # shellcheck disable=SC2086  # one or more server processes
@@ -116,7 +124,7 @@ round() {
     kill -- "-$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     if [ -z "$o1" ] || [ -z "$o2" ]; then
-        echo "  ($name: the band could not be read from the screen)" >&2
+        echo "  ($name: the band could not be read from the screen: [$o1] [$o2])" >&2
         return
     fi
     # Whole roll cycles cannot be told apart: the window stays well under 247 frames.
@@ -176,7 +184,9 @@ wrap=()
 # ---- X11: CPU per frame, peak memory ----------------------------------------------------------
 server_kind=x11
 x11_programs=(bandroll xshm xshm-band floor-software)
-for size in 640x480 1280x960 1920x1080; do
+x11_sizes=(640x480 1280x960 1920x1080)
+[ "$only" = wayland ] && x11_sizes=()
+for size in "${x11_sizes[@]}"; do
     start_x "$size"
     server=$xvfb
     rm -f "$work"/bandroll "$work"/xshm* "$work"/floor*
@@ -221,7 +231,9 @@ for size in 640x480 1280x960 1920x1080; do
 done
 
 # ---- Wayland: the nested weston, its CPU counted as the server's -----------------------------
-if [ "$have_weston" = 1 ]; then
+if [ "$only" = x11 ]; then
+    :
+elif [ "$have_weston" = 1 ]; then
     server_kind=wayland
     wl_programs=(bandroll bandroll-opengles2 bandroll-opengl bandroll-software floor)
     for size in 640x480 1280x960; do

@@ -113,7 +113,8 @@ int main() {
         SDL_RenderSetVSync(renderer, 0);
     }
     SDL_RenderSetLogicalSize(renderer, kWidth, kHeight);
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+    // xRGB: as alpha, the words' top byte 0 would make a compositor show the frame transparent.
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
                                              SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
