@@ -1,4 +1,4 @@
-// Benchmarks of the effect's per-frame work, each beside a memcpy of as many bytes (its floor).
+// Benchmarks of the effect's work, each beside its floor: a memcpy of as many bytes, or one read.
 #include "effect/effect.h"
 
 #include <benchmark/benchmark.h>
@@ -26,12 +26,13 @@ std::size_t RollBytes(int offset) {
     return std::size_t(kBandHeight + offset) * kBandWidth * sizeof(std::uint32_t);
 }
 
-// FFX_Init reads image.raw from the current directory: give it one in a directory of its own.
-bool LoadPicture(std::uint8_t* frame) {
+// FFX_Init reads image.raw from the current directory: give it one in a directory of its own,
+// the current one until LeavePicture. Returns the directory to go back to, empty on failure.
+std::filesystem::path EnterPicture(std::string& dir) {
     const std::filesystem::path home = std::filesystem::current_path();
-    std::string dir = std::filesystem::temp_directory_path() / "effect_bench_XXXXXX";
+    dir = std::filesystem::temp_directory_path() / "effect_bench_XXXXXX";
     if (mkdtemp(dir.data()) == nullptr) {
-        return false;
+        return {};
     }
     std::filesystem::current_path(dir);
     std::vector<char> bytes(std::size_t{kPixels} * 3);
@@ -39,10 +40,67 @@ bool LoadPicture(std::uint8_t* frame) {
         bytes[i] = char(i * 7);
     }
     std::ofstream("image.raw", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    const int loaded = FFX_Init(frame);
+    return home;
+}
+
+void LeavePicture(const std::filesystem::path& home, const std::string& dir) {
     std::filesystem::current_path(home);
     std::filesystem::remove_all(dir);
+}
+
+bool LoadPicture(std::uint8_t* frame) {
+    std::string dir;
+    const std::filesystem::path home = EnterPicture(dir);
+    if (home.empty()) {
+        return false;
+    }
+    const int loaded = FFX_Init(frame);
+    LeavePicture(home, dir);
     return loaded == 1;
+}
+
+// Start-up's load of the picture (from the page cache), beside its floor: one read of the
+// file's bytes.
+void BM_Init(benchmark::State& state) {
+    std::vector<std::uint8_t> frame(kFrameBytes);
+    std::string dir;
+    const std::filesystem::path home = EnterPicture(dir);
+    if (home.empty()) {
+        state.SkipWithError("cannot write a picture");
+        return;
+    }
+    for (auto _ : state) {
+        if (FFX_Init(frame.data()) != 1) {
+            state.SkipWithError("cannot load the picture");
+            break;
+        }
+        FFX_Shutdown();
+        benchmark::ClobberMemory();
+    }
+    LeavePicture(home, dir);
+}
+
+void BM_InitFloor(benchmark::State& state) {
+    std::vector<std::uint8_t> bytes(std::size_t{kPixels} * 3);
+    std::string dir;
+    const std::filesystem::path home = EnterPicture(dir);
+    if (home.empty()) {
+        state.SkipWithError("cannot write a picture");
+        return;
+    }
+    for (auto _ : state) {
+        std::FILE* file = std::fopen("image.raw", "rb");
+        if (file == nullptr || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+            state.SkipWithError("cannot read the picture");
+            if (file != nullptr) {
+                std::fclose(file);
+            }
+            break;
+        }
+        std::fclose(file);
+        benchmark::ClobberMemory();
+    }
+    LeavePicture(home, dir);
 }
 
 void BM_Update(benchmark::State& state) {
@@ -99,6 +157,8 @@ void BM_ScrollRectFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(n));
 }
 
+BENCHMARK(BM_Init);
+BENCHMARK(BM_InitFloor);
 BENCHMARK(BM_Update);
 BENCHMARK(BM_UpdateFloor);
 BENCHMARK(BM_ScrollRect)->Arg(1)->Arg(123)->Arg(246);
