@@ -59,9 +59,8 @@ bool LoadPicture(std::uint8_t* frame) {
     return loaded == 1;
 }
 
-// Start-up's load of the picture (from the page cache), beside its floor: one read of the
-// file's bytes.
-void BM_Init(benchmark::State& state) {
+// Runs load (true when it worked) once per iteration in a directory holding a picture.
+void LoadEachIteration(benchmark::State& state, bool (*load)(std::uint8_t* frame)) {
     std::vector<std::uint8_t> frame(kFrameBytes);
     std::string dir;
     const std::filesystem::path home = EnterPicture(dir);
@@ -70,37 +69,36 @@ void BM_Init(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (FFX_Init(frame.data()) != 1) {
+        if (!load(frame.data())) {
             state.SkipWithError("cannot load the picture");
             break;
         }
-        FFX_Shutdown();
         benchmark::ClobberMemory();
     }
     LeavePicture(home, dir);
 }
 
+// Start-up's load of the picture (from the page cache), beside its floor: one read of the
+// file's bytes.
+void BM_Init(benchmark::State& state) {
+    LoadEachIteration(state, [](std::uint8_t* frame) {
+        const bool loaded = FFX_Init(frame) == 1;
+        FFX_Shutdown();
+        return loaded;
+    });
+}
+
 void BM_InitFloor(benchmark::State& state) {
-    std::vector<std::uint8_t> bytes(std::size_t{kPixels} * 3);
-    std::string dir;
-    const std::filesystem::path home = EnterPicture(dir);
-    if (home.empty()) {
-        state.SkipWithError("cannot write a picture");
-        return;
-    }
-    for (auto _ : state) {
+    LoadEachIteration(state, [](std::uint8_t* frame) {
         std::FILE* file = std::fopen("image.raw", "rb");
-        if (file == nullptr || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-            state.SkipWithError("cannot read the picture");
-            if (file != nullptr) {
-                std::fclose(file);
-            }
-            break;
+        if (file == nullptr) {
+            return false;
         }
+        const std::size_t bytes = std::size_t{kPixels} * 3;
+        const bool read = std::fread(frame, 1, bytes, file) == bytes;
         std::fclose(file);
-        benchmark::ClobberMemory();
-    }
-    LeavePicture(home, dir);
+        return read;
+    });
 }
 
 void BM_Update(benchmark::State& state) {
