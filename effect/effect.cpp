@@ -41,29 +41,27 @@ int FFX_Init(std::uint8_t* framebuffer) {
         FFX_Shutdown();
         return 0;
     }
-    // Once a read gives EOF (the end or an error) every later one would too, so reading stops
-    // there and the missing bytes count as EOF (-1), all bits set: a pixel missing any byte
-    // becomes 0xFFFFFFFF.
-    std::size_t bytes_read = 0;
-    bool at_end = false;
-    int read_error = 0;
-    auto next_byte = [&]() -> std::uint32_t {
-        if (!at_end) {
-            const int c = std::fgetc(file);
-            if (c != EOF) {
-                ++bytes_read;
-                return static_cast<std::uint32_t>(c);
-            }
-            at_end = true;
-            read_error = std::ferror(file) != 0 ? errno : 0;
-        }
-        return static_cast<std::uint32_t>(EOF);
-    };
-    for (int i = 0; i < kPixels; ++i) {
-        const std::uint32_t red = next_byte();
-        const std::uint32_t green = next_byte();
-        const std::uint32_t blue = next_byte();
+    // One read into the tail of the picture's own memory, then the bytes are spread into
+    // pixels front to back: pixel i's word ends at byte 4i + 3, below the bytes of pixel i + 1
+    // at kTail + 3i + 3, so no byte is overwritten before it is read. A byte-at-a-time read
+    // cost several milliseconds of start-up.
+    // A read stops at the end or at an error; the missing bytes count as EOF (-1), all bits
+    // set: a pixel missing any byte becomes 0xFFFFFFFF.
+    constexpr std::size_t kTail = kImageBytes - kFileBytes;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(SourceImage);
+    errno = 0;
+    const std::size_t bytes_read = std::fread(bytes + kTail, 1, kFileBytes, file);
+    const int read_error = std::ferror(file) != 0 ? errno : 0;
+    const std::size_t whole = bytes_read / 3;
+    for (std::size_t i = 0; i < whole; ++i) {
+        const std::uint8_t* in = bytes + kTail + 3 * i;
+        const std::uint32_t red = in[0];
+        const std::uint32_t green = in[1];
+        const std::uint32_t blue = in[2];
         SourceImage[i] = red << 16 | green << 8 | blue;
+    }
+    for (std::size_t i = whole; i < std::size_t{kPixels}; ++i) {
+        SourceImage[i] = 0xFFFFFFFFu;
     }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);

@@ -1,4 +1,4 @@
-// Benchmarks of the effect's per-frame work, each beside a memcpy of as many bytes (its floor).
+// Benchmarks of the effect's work, each beside its floor: a memcpy of as many bytes, or one read.
 #include "effect/effect.h"
 
 #include <benchmark/benchmark.h>
@@ -26,12 +26,13 @@ std::size_t RollBytes(int offset) {
     return std::size_t(kBandHeight + offset) * kBandWidth * sizeof(std::uint32_t);
 }
 
-// FFX_Init reads image.raw from the current directory: give it one in a directory of its own.
-bool LoadPicture(std::uint8_t* frame) {
+// FFX_Init reads image.raw from the current directory: give it one in a directory of its own,
+// the current one until LeavePicture. Returns the directory to go back to, empty on failure.
+std::filesystem::path EnterPicture(std::string& dir) {
     const std::filesystem::path home = std::filesystem::current_path();
-    std::string dir = std::filesystem::temp_directory_path() / "effect_bench_XXXXXX";
+    dir = std::filesystem::temp_directory_path() / "effect_bench_XXXXXX";
     if (mkdtemp(dir.data()) == nullptr) {
-        return false;
+        return {};
     }
     std::filesystem::current_path(dir);
     std::vector<char> bytes(std::size_t{kPixels} * 3);
@@ -39,10 +40,65 @@ bool LoadPicture(std::uint8_t* frame) {
         bytes[i] = char(i * 7);
     }
     std::ofstream("image.raw", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    const int loaded = FFX_Init(frame);
+    return home;
+}
+
+void LeavePicture(const std::filesystem::path& home, const std::string& dir) {
     std::filesystem::current_path(home);
     std::filesystem::remove_all(dir);
+}
+
+bool LoadPicture(std::uint8_t* frame) {
+    std::string dir;
+    const std::filesystem::path home = EnterPicture(dir);
+    if (home.empty()) {
+        return false;
+    }
+    const int loaded = FFX_Init(frame);
+    LeavePicture(home, dir);
     return loaded == 1;
+}
+
+// Runs load (true when it worked) once per iteration in a directory holding a picture.
+void LoadEachIteration(benchmark::State& state, bool (*load)(std::uint8_t* frame)) {
+    std::vector<std::uint8_t> frame(kFrameBytes);
+    std::string dir;
+    const std::filesystem::path home = EnterPicture(dir);
+    if (home.empty()) {
+        state.SkipWithError("cannot write a picture");
+        return;
+    }
+    for (auto _ : state) {
+        if (!load(frame.data())) {
+            state.SkipWithError("cannot load the picture");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    LeavePicture(home, dir);
+}
+
+// Start-up's load of the picture (from the page cache), beside its floor: one read of the
+// file's bytes.
+void BM_Init(benchmark::State& state) {
+    LoadEachIteration(state, [](std::uint8_t* frame) {
+        const bool loaded = FFX_Init(frame) == 1;
+        FFX_Shutdown();
+        return loaded;
+    });
+}
+
+void BM_InitFloor(benchmark::State& state) {
+    LoadEachIteration(state, [](std::uint8_t* frame) {
+        std::FILE* file = std::fopen("image.raw", "rb");
+        if (file == nullptr) {
+            return false;
+        }
+        const std::size_t bytes = std::size_t{kPixels} * 3;
+        const bool read = std::fread(frame, 1, bytes, file) == bytes;
+        std::fclose(file);
+        return read;
+    });
 }
 
 void BM_Update(benchmark::State& state) {
@@ -99,6 +155,8 @@ void BM_ScrollRectFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(n));
 }
 
+BENCHMARK(BM_Init);
+BENCHMARK(BM_InitFloor);
 BENCHMARK(BM_Update);
 BENCHMARK(BM_UpdateFloor);
 BENCHMARK(BM_ScrollRect)->Arg(1)->Arg(123)->Arg(246);

@@ -45,6 +45,10 @@ bool delivered = false;
 // WM_SETCURSOR's lParam for a pointer moving over the client area: HTCLIENT, WM_MOUSEMOVE.
 constexpr LPARAM SETCURSOR_CLIENT_MOVE = 1 | (0x0200 << 16);
 
+// Where libX11 (and xkbcommon) take the compose table from, and a table with nothing in it.
+constexpr const char* COMPOSE_FILE_VARIABLE = "XCOMPOSEFILE";
+constexpr const char* EMPTY_FILE = "/dev/null";
+
 bool EnvSet(const char* name) {
     const char* value = SDL_getenv(name);
     return value != nullptr && value[0] != '\0';
@@ -113,7 +117,19 @@ bool StartDriver(const std::string& driver, std::string* why) {
     }
     // Above the environment's SDL_VIDEODRIVER, which DriversToTry already read.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    // The program reads keys, never text, yet the X input method SDL opens while starting
+    // parses the locale's whole compose table (thousands of lines, some 7 ms before the first
+    // frame) for sequences nothing here uses. Unless the user named a table, SDL starts with
+    // an empty one, and the environment is put back at once for everything started later.
+    const bool empty_compose = SDL_getenv(COMPOSE_FILE_VARIABLE) == nullptr;
+    if (empty_compose) {
+        setenv(COMPOSE_FILE_VARIABLE, EMPTY_FILE, 0);
+    }
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (empty_compose) {
+        unsetenv(COMPOSE_FILE_VARIABLE);
+    }
+    if (started) {
         return true;
     }
     if (SDL_strcasecmp(driver.c_str(), "x11") == 0 && EnvSet("DISPLAY")) {

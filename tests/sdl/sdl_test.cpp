@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+// Read before anything starts SDL's video, which runs with an empty compose table of its own.
+const bool kComposeFileGiven = std::getenv("XCOMPOSEFILE") != nullptr;
 
 struct Message {
     UINT msg;
@@ -588,6 +591,13 @@ TEST_F(SdlBackendTest, CursorShowsAndHides) {
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(SdlBackendTest, StartingVideoLeavesNoComposeTableBehindForLaterChildren) {
+    if (kComposeFileGiven) {
+        GTEST_SKIP() << "XCOMPOSEFILE is set in this environment";
+    }
+    EXPECT_EQ(std::getenv("XCOMPOSEFILE"), nullptr);
 }
 
 TEST_F(SdlBackendTest, ClocksAreMillisecondsOfTheMonotonicClock) {
