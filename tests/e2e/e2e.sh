@@ -117,8 +117,8 @@ stop_x
 
 # ---- 1280 x 1024: letterboxed at twice the size, on each renderer ----------------------------
 start_x 1280x1024
-# Without a GPU the default is SDL's software renderer; OpenGL falls back to it where there is
-# none at all.
+# Without a GPU the default scales into the window's own shared-memory image; a renderer named
+# in SDL_RENDER_DRIVER (here OpenGL, drawn by the CPU) goes through SDL's renderer instead.
 for renderer in default opengl; do
     if [ "$renderer" = opengl ]; then
         start_bandroll "$work/pic" SDL_RENDER_DRIVER=opengl
