@@ -19,49 +19,13 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/sdl/floor.h"
+
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr int kBandLeft = 40;
-constexpr int kBandTop = 168;
-constexpr int kBandRight = 600;
-constexpr int kBandBottom = 415;
-constexpr int kBandHeight = kBandBottom - kBandTop;
+using namespace floor_common;
+
 constexpr std::int64_t kPeriodNs = 1'000'000'000 / 60;
-
-std::int64_t NowNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-}
-
-void SleepUntil(std::int64_t deadline) {
-    timespec wake{static_cast<time_t>(deadline / 1'000'000'000),
-                  static_cast<long>(deadline % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-    }
-}
-
-bool LoadPicture(std::vector<std::uint32_t>* picture) {
-    std::FILE* file = std::fopen("image.raw", "rb");
-    if (file == nullptr) {
-        std::perror("image.raw");
-        return false;
-    }
-    std::vector<unsigned char> bytes(std::size_t{kWidth} * kHeight * 3, 0xFF);
-    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    if (got == 0) {
-        return false;
-    }
-    picture->resize(std::size_t{kWidth} * kHeight);
-    for (std::size_t i = 0; i < picture->size(); ++i) {
-        (*picture)[i] = std::uint32_t{bytes[3 * i]} << 16 | std::uint32_t{bytes[3 * i + 1]} << 8 |
-                        bytes[3 * i + 2];
-    }
-    return true;
-}
 
 // First destination line of dest_len that shows source line src of src_len (nearest).
 int FirstShowing(int src, int src_len, int dest_len) {
