@@ -2,13 +2,11 @@
 # BUILD_PACKAGES build the program; TEST_PACKAGES are what its tests need besides.
 # Each area adds its own line to BUILD_PACKAGES or TEST_PACKAGES.
 BUILD_PACKAGES=(cmake g++ make libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)
-# The icon is drawn into a PNG at build time.
+# The icon is drawn into a PNG at build time; screenshots (F12) are written by libpng too.
 BUILD_PACKAGES+=(libpng-dev)
 # The backend asks a Wayland compositor for a seat itself; boxes on Wayland are zenity's.
 BUILD_PACKAGES+=(libwayland-dev zenity)
 TEST_PACKAGES=()
-# Screenshots (F12) are written as PNG by libpng.
-BUILD_PACKAGES+=(libpng-dev)
 # Unit tests and benchmarks.
 TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
 # The end-to-end test under a virtual X server.
