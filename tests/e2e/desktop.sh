@@ -31,30 +31,16 @@ run_bandroll() {
     (cd "$work/pic" && exec "$bandroll" "$@") >"$work/out" 2>"$work/err" &
     pid=$!
     groups+=("$pid")
-    window=""
-    for _ in $(seq 50); do
-        sleep 0.1
-        kill -0 "$pid" 2>/dev/null || break
-        [ -z "${DISPLAY:-}" ] && continue
-        window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)
-        [ -n "$window" ] && break
-    done
-    sleep 0.5
+    wait_window
 }
 
 # end_bandroll: ESC, then its exit code in code ("none" while it still runs after 5 s).
 end_bandroll() {
     ${1:-xdotool} key Escape
-    code=none
-    for _ in $(seq 50); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"
-            code=$?
-            return
-        fi
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null
+    wait_exit 5
+    if [ "$code" = none ]; then
+        kill -KILL "$pid" 2>/dev/null
+    fi
 }
 
 # judge MODE [X Y W H]: an X screenshot checked against the picture.

@@ -26,14 +26,7 @@ done
 # start_bandroll DIR [ENV ARGUMENT...]: launches it; sets window once it shows.
 start_bandroll() {
     launch_bandroll "$@"
-    window=""
-    for _ in $(seq 50); do
-        sleep 0.1
-        window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)
-        [ -n "$window" ] && break
-    done
-    # Let the first frames be shown.
-    sleep 0.5
+    wait_window
 }
 
 # find_box: waits up to 5 s for the start-up box; sets box to xwininfo's account of it.

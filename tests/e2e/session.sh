@@ -66,6 +66,43 @@ cpu_ticks() {  # cpu_ticks PID: its user + system clock ticks so far; empty once
     [ -r "/proc/$1/stat" ] && sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
 }
 
+# wait_window: waits up to 5 s for a visible X window of $pid (not while DISPLAY is unset, and
+# no longer once $pid has ended); sets window, then lets the first frames be shown.
+wait_window() {
+    window=""
+    for _ in $(seq 50); do
+        sleep 0.1
+        kill -0 "$pid" 2>/dev/null || break
+        [ -z "${DISPLAY:-}" ] && continue
+        window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)
+        [ -n "$window" ] && break
+    done
+    sleep 0.5
+}
+
+# wait_exit SECONDS: sets code to $pid's exit code, or "none" if it still runs by then.
+wait_exit() {
+    t0=$(now_ms)
+    wait_exit_ms $(($1 * 1000))
+}
+
+# wait_exit_ms MS: like wait_exit, in steps of 20 ms; sets took to the milliseconds since t0
+# (set with now_ms just before the cause).
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+wait_exit_ms() {
+    code=none
+    for _ in $(seq $(($1 / 20))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            # Other jobs that ended (an X server a test killed) are reported here: not bandroll's.
+            wait "$pid" 2>/dev/null
+            code=$?
+            break
+        fi
+        sleep 0.02
+    done
+    took=$(($(now_ms) - t0))
+}
+
 # report NAME OK [DETAIL]: one line per check, counted in passed and failed.
 passed=0
 failed=0

@@ -114,27 +114,13 @@ start_x 640x480
 (cd "$share/bandroll" && exec "$root/usr/bin/bandroll") >"$work/out" 2>"$work/err" &
 pid=$!
 groups+=("$pid")
-window=""
-for _ in $(seq 50); do
-    sleep 0.1
-    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)
-    [ -n "$window" ] && break
-done
-sleep 0.5
+wait_window
 shot "$work/shot.rgb"
 shown=$("$frames" check "$work/shot.rgb" 640 480 "$share/bandroll/image.raw" frame)
 report "unpacked bandroll shows the default picture, band rolled" \
     "$([ -n "$window" ] && grep -q '^offset ' <<<"$shown" && echo 1)" "$shown $(cat "$work/err")"
 xdotool key Escape
-code=none
-for _ in $(seq 50); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-        wait "$pid"
-        code=$?
-        break
-    fi
-    sleep 0.1
-done
+wait_exit 5
 report "ESC exits 0" "$([ "$code" = 0 ] && echo 1)" "exit $code"
 stop_x
 
