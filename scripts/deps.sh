@@ -18,8 +18,9 @@ TEST_PACKAGES+=(strace)
 # The Debian package's test: building it, then checking it as Debian's tools do.
 TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db)
 # The page in the browser (scripts/web): Debian's Emscripten (it brings Node) and a static
-# server; the browser test and benchmark add Debian's Chromium (and npm where Node lacks one).
-WEB_PACKAGES=(cmake make emscripten python3)
+# server, and the default picture's font; the browser test and benchmark add Debian's Chromium
+# (and npm where Node lacks one).
+WEB_PACKAGES=(cmake make emscripten python3 fonts-dejavu-core)
 WEB_TEST_PACKAGES=(chromium)
 TEST_PACKAGES+=("${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}")
 
