@@ -407,8 +407,8 @@ void DrawCredits() {
     const double keyColumn = 300;
     auto row = [](int baseline) { return FFX_BAND_TOP + baseline; };
     Text(Bold, "bandroll, a rolling-band demo", 18, centre, row(21), Align::Centre, gold);
-    Text(Regular, "This band rolls upward one row every frame.", 16, centre, row(41), Align::Centre,
-         white);
+    Text(Regular, "It wraps every 247 frames; the rest stands still.", 16, centre, row(41),
+         Align::Centre, white);
     const std::vector<std::pair<const char*, const char*>> keys = {
         {"SPACE", "frame rate on or off"},
         {"ESC", "quit"},
@@ -424,9 +424,9 @@ void DrawCredits() {
         baseline += 20;
     }
     Text(Bold, "Your own picture", 16, centre, row(193), Align::Centre, gold);
-    Text(Regular, "640 \u00d7 480 raw RGB, named image.raw, in the", 16, centre, row(213),
+    Text(Regular, "save it as image.raw (640 \u00d7 480, raw RGB)", 16, centre, row(213),
          Align::Centre, white);
-    Text(Regular, "folder you start bandroll from", 16, centre, row(233), Align::Centre, white);
+    Text(Regular, "and start bandroll in its folder", 16, centre, row(233), Align::Centre, white);
 }
 
 // ---- writing it out ------------------------------------------------------------------------
