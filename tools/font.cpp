@@ -1,5 +1,4 @@
-// Reads TrueType outlines (glyf fonts) and fills them with exact horizontal, sampled vertical
-// coverage.
+// Reads TrueType outlines and fills them: coverage exact along each row, sampled down it.
 #include "tools/font.h"
 
 #include <algorithm>
