@@ -3,7 +3,7 @@
 //   make_icon PICTURE.raw SIZE OUTPUT.png
 //
 // PICTURE is raw 640 x 480 RGB; the icon is its middle 480 x 480 square, each icon pixel the
-// average of the picture pixels it covers, so stripes blend instead of aliasing.
+// average of the picture pixels it covers, so text and fine lines blend instead of aliasing.
 #include <png.h>
 
 #include <cerrno>

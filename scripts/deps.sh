@@ -18,8 +18,9 @@ TEST_PACKAGES+=(strace)
 # The Debian package's test: building it, then checking it as Debian's tools do.
 TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db)
 # The page in the browser (scripts/web): Debian's Emscripten (it brings Node) and a static
-# server; the browser test and benchmark add Debian's Chromium (and npm where Node lacks one).
-WEB_PACKAGES=(cmake make emscripten python3)
+# server, and the default picture's font; the browser test and benchmark add Debian's Chromium
+# (and npm where Node lacks one).
+WEB_PACKAGES=(cmake make emscripten python3 fonts-dejavu-core)
 WEB_TEST_PACKAGES=(chromium)
 TEST_PACKAGES+=("${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}")
 
@@ -39,8 +40,31 @@ ensure_packages() {
         echo "  sudo apt-get install -y ${missing[*]}" >&2
         return 1
     fi
-    echo "Installing ${missing[*]}" >&2
+    echo "Installing the Debian packages this needs: ${missing[*]}" >&2
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q >&2
-    apt-get install -y -q "${missing[@]}" >&2
+    apt_update_waiting >&2 || return 1
+    # Another package manager (an automatic update on a fresh machine) may hold dpkg's lock:
+    # wait for it, as apt_update_waiting does, rather than fail.
+    apt-get -o DPkg::Lock::Timeout="$APT_LOCK_WAIT" install -y -q "${missing[@]}" >&2
+}
+
+# How long, in seconds, to wait for another package manager to let go of its locks.
+APT_LOCK_WAIT=600
+
+# apt_update_waiting: apt-get update, retried while another package manager holds the package
+# lists' lock (apt-get update fails at once there, whatever DPkg::Lock::Timeout says).
+apt_update_waiting() {
+    local deadline=$((SECONDS + APT_LOCK_WAIT)) out said=
+    while ! out=$(apt-get -o DPkg::Lock::Timeout="$APT_LOCK_WAIT" update -q 2>&1); do
+        if ! grep -q 'Could not get lock' <<<"$out" || ((SECONDS >= deadline)); then
+            printf '%s\n' "$out"
+            return 1
+        fi
+        if [ -z "$said" ]; then
+            echo "Waiting for another package manager to finish (up to $APT_LOCK_WAIT s)"
+            said=1
+        fi
+        sleep 2
+    done
+    printf '%s\n' "$out"
 }

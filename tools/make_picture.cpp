@@ -1,160 +1,506 @@
 // Draws the demo's default 640 x 480 picture and writes it as raw RGB to the path it is given.
+//
+//   make_picture OUTPUT.raw REGULAR.ttf BOLD.ttf
+//
+// A night sky over a glowing grid floor, the title above, and a framed panel over the band
+// whose text reads as rolling credits: what the demo is, its keys, how to show your own picture.
+// The panel's background gives every band row its own colour, so any frame tells the roll.
 #include "effect/effect.h"
+#include "tools/font.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr int kStripeRows = 13;  // 19 stripes fill the 247-row band exactly
+constexpr int kBandRows = FFX_BAND_BOTTOM - FFX_BAND_TOP;
+constexpr double kPi = 3.14159265358979323846;
+// Where the floor meets the sky, behind the panel.
+constexpr int kHorizon = 300;
+// The panel's frame around the band, in pixels.
+constexpr int kFrame = 12;
+// The frame-rate text is white at the top-left corner: no stars there.
+constexpr int kTextCornerRight = 170;
+constexpr int kTextCornerBottom = 28;
 
-struct Rgb {
-    std::uint8_t r, g, b;
+struct Color {
+    double r, g, b;
 };
+
+Color Mix(Color a, Color b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+double Smooth(double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+// The picture being drawn, in floating point until it is written out.
+std::vector<Color> Canvas(std::size_t{kWidth} * kHeight);
+
+Color& At(int x, int y) {
+    return Canvas[static_cast<std::size_t>(y) * kWidth + x];
+}
+
+void Blend(int x, int y, Color c, double alpha) {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || alpha <= 0) {
+        return;
+    }
+    At(x, y) = Mix(At(x, y), c, std::min(alpha, 1.0));
+}
+
+void Add(int x, int y, Color c, double amount) {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) {
+        return;
+    }
+    Color& p = At(x, y);
+    p = {p.r + c.r * amount, p.g + c.g * amount, p.b + c.b * amount};
+}
+
+// Colour stops down a gradient: positions rising from 0 to 1.
+Color Gradient(const std::vector<std::pair<double, Color>>& stops, double t) {
+    if (t <= stops.front().first) {
+        return stops.front().second;
+    }
+    for (std::size_t i = 1; i < stops.size(); ++i) {
+        if (t <= stops[i].first) {
+            const double span = stops[i].first - stops[i - 1].first;
+            return Mix(stops[i - 1].second, stops[i].second,
+                       Smooth((t - stops[i - 1].first) / span));
+        }
+    }
+    return stops.back().second;
+}
+
+// A pseudo-random sequence of its own, so that the stars are the same on every build.
+std::uint32_t Seed = 20260321;
+double Random() {
+    Seed = Seed * 1664525u + 1013904223u;
+    return (Seed >> 8) / double(1u << 24);
+}
+
+// ---- the sky and the floor -----------------------------------------------------------------
+
+void DrawSky() {
+    const std::vector<std::pair<double, Color>> stops = {
+        {0.0, {4, 3, 20}}, {0.45, {26, 10, 58}}, {0.8, {86, 26, 104}}, {1.0, {170, 52, 128}}};
+    for (int y = 0; y < kHorizon; ++y) {
+        const Color c = Gradient(stops, double(y) / kHorizon);
+        for (int x = 0; x < kWidth; ++x) {
+            At(x, y) = c;
+        }
+    }
+    // Stars: thinning towards the horizon's haze, a few bright ones with a glint.
+    for (int i = 0; i < 170; ++i) {
+        const double x = Random() * kWidth;
+        const double y = Random() * Random() * (kHorizon - 40);
+        const double bright = 0.25 + 0.75 * Random() * Random();
+        if (x < kTextCornerRight && y < kTextCornerBottom) {
+            continue;
+        }
+        const Color tint = Mix({255, 255, 255}, {190, 210, 255}, Random());
+        const int ix = static_cast<int>(x);
+        const int iy = static_cast<int>(y);
+        const double fx = x - ix;
+        const double fy = y - iy;
+        Blend(ix, iy, tint, bright * (1 - fx) * (1 - fy));
+        Blend(ix + 1, iy, tint, bright * fx * (1 - fy));
+        Blend(ix, iy + 1, tint, bright * (1 - fx) * fy);
+        Blend(ix + 1, iy + 1, tint, bright * fx * fy);
+        if (bright > 0.8) {
+            for (int d = 1; d <= 3; ++d) {
+                const double glint = bright * 0.5 / d;
+                Blend(ix - d, iy, tint, glint);
+                Blend(ix + 1 + d, iy, tint, glint);
+                Blend(ix, iy - d, tint, glint);
+                Blend(ix, iy + 1 + d, tint, glint);
+            }
+        }
+    }
+}
+
+// Distance from (x, y) to the line through a and b.
+double DistanceToLine(double x, double y, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    return std::abs((x - ax) * dy - (y - ay) * dx) / std::sqrt(dx * dx + dy * dy);
+}
+
+// A dark floor under a glowing grid in perspective, vanishing at the horizon's centre.
+void DrawFloor() {
+    const Color line = {255, 70, 200};
+    const double depth = kHeight - kHorizon;
+    for (int y = kHorizon; y < kHeight; ++y) {
+        const double near = (y - kHorizon) / depth;
+        const Color ground = Mix({46, 10, 66}, {10, 3, 22}, Smooth(near));
+        for (int x = 0; x < kWidth; ++x) {
+            At(x, y) = ground;
+        }
+    }
+    // The rows across: evenly spaced on the ground, so ever closer towards the horizon.
+    for (double distance = 2.0; distance < 60; distance += 0.55) {
+        const double row = kHorizon + 2 * depth / distance;
+        const double width = 0.6 + 2.0 / distance * 1.4;
+        for (int y = std::max(kHorizon, int(row - 4)); y < std::min(kHeight, int(row + 5)); ++y) {
+            const double near = (y - kHorizon) / depth;
+            const double d = std::abs(y + 0.5 - row);
+            const double core = std::clamp(width - d + 0.5, 0.0, 1.0);
+            const double glow = std::max(0.0, 1 - d / 4) * 0.25;
+            const double alpha = (core + glow) * (0.25 + 0.75 * near);
+            for (int x = 0; x < kWidth; ++x) {
+                Blend(x, y, line, alpha);
+            }
+        }
+    }
+    // The rows along: lines through the vanishing point.
+    for (int j = -14; j <= 14; ++j) {
+        const double bottomX = kWidth / 2.0 + j * 64.0;
+        for (int y = kHorizon; y < kHeight; ++y) {
+            const double near = (y - kHorizon) / depth;
+            const double x0 =
+                kWidth / 2.0 + (bottomX - kWidth / 2.0) * (y + 0.5 - kHorizon) / depth;
+            for (int x = int(x0) - 5; x <= int(x0) + 5; ++x) {
+                const double d =
+                    DistanceToLine(x + 0.5, y + 0.5, kWidth / 2.0, kHorizon, bottomX, kHeight);
+                const double core = std::clamp(0.6 + 1.2 * near - d + 0.5, 0.0, 1.0);
+                const double glow = std::max(0.0, 1 - d / 4) * 0.25;
+                Blend(x, y, line, (core + glow) * (0.2 + 0.8 * near));
+            }
+        }
+    }
+    // The horizon glows where the sky meets the floor.
+    for (int y = kHorizon - 14; y < kHorizon + 14; ++y) {
+        const double d = std::abs(y + 0.5 - kHorizon) / 14;
+        for (int x = 0; x < kWidth; ++x) {
+            Add(x, y, {255, 120, 200}, 0.35 * (1 - d) * (1 - d));
+        }
+    }
+}
+
+// ---- text ----------------------------------------------------------------------------------
+
+int Regular = -1;
+int Bold = -1;
+
+enum class Align { Left, Centre, Right };
+
+// Blurs a coverage map in place, three box passes each way, radius r.
+void Blur(std::vector<float>& map, int width, int height, int r) {
+    std::vector<float> line;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int axis = 0; axis < 2; ++axis) {
+            const int length = axis == 0 ? width : height;
+            const int lines = axis == 0 ? height : width;
+            line.resize(static_cast<std::size_t>(length));
+            for (int l = 0; l < lines; ++l) {
+                auto cell = [&](int i) -> float& {
+                    return axis == 0 ? map[static_cast<std::size_t>(l) * width + i]
+                                     : map[static_cast<std::size_t>(i) * width + l];
+                };
+                for (int i = 0; i < length; ++i) {
+                    double sum = 0;
+                    for (int k = -r; k <= r; ++k) {
+                        const int at = i + k;
+                        sum += (at >= 0 && at < length) ? cell(at) : 0.0f;
+                    }
+                    line[i] = static_cast<float>(sum / (2 * r + 1));
+                }
+                for (int i = 0; i < length; ++i) {
+                    cell(i) = line[i];
+                }
+            }
+        }
+    }
+}
+
+struct Placed {
+    FONT_Line line;
+    int left;  // where the bitmap's column 0 lands
+    int top;   // where its row 0 lands
+};
+
+Placed Place(int font, const std::string& text, double em, double x, int baseline, Align align) {
+    Placed p{FONT_Render(font, text, em), 0, 0};
+    const double start = align == Align::Left     ? x
+                         : align == Align::Centre ? x - p.line.advance / 2
+                                                  : x - p.line.advance;
+    p.left = static_cast<int>(std::lround(start)) - p.line.originX;
+    p.top = baseline - p.line.baseline;
+    return p;
+}
+
+template <typename Paint>
+void Stamp(const Placed& p, const std::vector<float>& coverage, int dx, int dy, Paint paint) {
+    for (int y = 0; y < p.line.height; ++y) {
+        for (int x = 0; x < p.line.width; ++x) {
+            const float c = coverage[static_cast<std::size_t>(y) * p.line.width + x];
+            if (c > 0) {
+                const int px = p.left + x + dx;
+                const int py = p.top + y + dy;
+                paint(px, py, c);
+            }
+        }
+    }
+}
+
+// A line of text in one colour over a soft dark shadow.
+void Text(int font, const std::string& text, double em, double x, int baseline, Align align,
+          Color color) {
+    const Placed p = Place(font, text, em, x, baseline, align);
+    Stamp(p, p.line.coverage, 1, 1, [](int px, int py, float c) {
+        Blend(px, py, {4, 2, 12}, 0.7 * c);
+    });
+    Stamp(p, p.line.coverage, 0, 0, [&](int px, int py, float c) { Blend(px, py, color, c); });
+}
+
+// The title: a chrome-and-sunset fill, a dark rim, a drop shadow and a pink glow behind.
+void DrawTitle() {
+    constexpr double kEm = 96;
+    constexpr int kBaseline = 104;
+    Placed p = Place(Bold, "bandroll", kEm, kWidth / 2.0, kBaseline, Align::Centre);
+    // A margin around the ink for the glow and the rim.
+    constexpr int kMargin = 24;
+    const int w = p.line.width + 2 * kMargin;
+    const int h = p.line.height + 2 * kMargin;
+    std::vector<float> ink(static_cast<std::size_t>(w) * h, 0.0f);
+    for (int y = 0; y < p.line.height; ++y) {
+        for (int x = 0; x < p.line.width; ++x) {
+            ink[static_cast<std::size_t>(y + kMargin) * w + x + kMargin] =
+                p.line.coverage[static_cast<std::size_t>(y) * p.line.width + x];
+        }
+    }
+    p.line.coverage = ink;
+    p.line.width = w;
+    p.line.height = h;
+    p.left -= kMargin;
+    p.top -= kMargin;
+
+    std::vector<float> glow = ink;
+    Blur(glow, w, h, 7);
+    Stamp(p, glow, 0, 4, [](int px, int py, float c) { Add(px, py, {255, 60, 170}, 0.55 * c); });
+    std::vector<float> shadow = ink;
+    Blur(shadow, w, h, 2);
+    Stamp(p, shadow, 6, 7, [](int px, int py, float c) { Blend(px, py, {6, 2, 16}, 0.8 * c); });
+    // The rim: the ink grown by two pixels.
+    std::vector<float> rim(ink.size(), 0.0f);
+    for (int y = 2; y < h - 2; ++y) {
+        for (int x = 2; x < w - 2; ++x) {
+            float most = 0;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    if (dx * dx + dy * dy <= 5) {
+                        most = std::max(most, ink[static_cast<std::size_t>(y + dy) * w + x + dx]);
+                    }
+                }
+            }
+            rim[static_cast<std::size_t>(y) * w + x] = most;
+        }
+    }
+    Stamp(p, rim, 0, 0, [](int px, int py, float c) { Blend(px, py, {40, 8, 60}, c); });
+
+    // Chrome above a sharp horizon line across the letters, sunset below it.
+    const double capTop = kBaseline - kEm * 0.73;
+    const double middle = kBaseline - kEm * 0.36;
+    const std::vector<std::pair<double, Color>> upper = {
+        {0.0, {255, 255, 250}}, {0.7, {190, 225, 255}}, {1.0, {110, 150, 235}}};
+    const std::vector<std::pair<double, Color>> lower = {
+        {0.0, {255, 240, 150}}, {0.45, {255, 150, 60}}, {1.0, {245, 60, 140}}};
+    Stamp(p, ink, 0, 0, [&](int px, int py, float c) {
+        const double y = py + 0.5;
+        const Color fill = y < middle ? Gradient(upper, (y - capTop) / (middle - capTop))
+                                      : Gradient(lower, (y - middle) / (kBaseline + 2 - middle));
+        Blend(px, py, fill, c);
+    });
+    // A thin light edge along the horizon line, as on polished metal.
+    Stamp(p, ink, 0, 0, [&](int px, int py, float c) {
+        if (py == static_cast<int>(middle)) {
+            Blend(px, py, {255, 255, 255}, 0.7 * c);
+        }
+    });
+}
+
+void DrawSubtitle() {
+    Text(Regular, "one band of the picture, rolling upward, one row per frame", 17, kWidth / 2.0,
+         140, Align::Centre, {214, 200, 255});
+}
+
+// ---- the panel over the band ---------------------------------------------------------------
+
+// The panel's colour at a band row: a slow loop of dark hues, the same at its top and bottom so
+// that the wrap shows no seam, and a different colour on every row.
+Color BandColor(int row) {
+    const double a = 2 * kPi * row / kBandRows;
+    return {48 + 40 * std::cos(a), 26 + 20 * std::sin(a + 1.2), 92 + 44 * std::sin(a)};
+}
+
+// Brighter towards the panel's middle; the same for every row, so rows stay apart.
+double BandGlow(int x) {
+    const double t =
+        (x - (FFX_BAND_LEFT + FFX_BAND_RIGHT) / 2.0) / (FFX_BAND_RIGHT - FFX_BAND_LEFT);
+    return 22 * (1 - 4 * t * t);
+}
+
+void DrawPanel() {
+    const int left = FFX_BAND_LEFT - kFrame;
+    const int top = FFX_BAND_TOP - kFrame;
+    const int right = FFX_BAND_RIGHT + kFrame;
+    const int bottom = FFX_BAND_BOTTOM + kFrame;
+    // Its shadow on the floor.
+    for (int y = bottom; y < bottom + 24; ++y) {
+        for (int x = left - 8; x < right + 8; ++x) {
+            const double fade = 1 - (y - bottom) / 24.0;
+            const double edge = std::min({1.0, (x - left + 8) / 16.0, (right + 8 - x) / 16.0});
+            Blend(x, y, {0, 0, 0}, 0.6 * fade * fade * edge);
+        }
+    }
+    // The frame: brushed metal lit from above, bevelled at both edges.
+    for (int y = top; y < bottom; ++y) {
+        const Color metal =
+            Gradient({{0.0, {214, 214, 236}}, {0.5, {128, 124, 160}}, {1.0, {62, 56, 92}}},
+                     double(y - top) / (bottom - top));
+        for (int x = left; x < right; ++x) {
+            const int edge = std::min({x - left, right - 1 - x, y - top, bottom - 1 - y});
+            const int inner = std::min({FFX_BAND_LEFT - 1 - x, x - FFX_BAND_RIGHT,
+                                        FFX_BAND_TOP - 1 - y, y - FFX_BAND_BOTTOM});
+            if (inner < 0 && x >= FFX_BAND_LEFT && x < FFX_BAND_RIGHT && y >= FFX_BAND_TOP &&
+                y < FFX_BAND_BOTTOM) {
+                continue;
+            }
+            Color c = metal;
+            if (edge < 2) {
+                const bool upperLeft = x - left < 2 || y - top < 2;
+                c = upperLeft ? Mix(c, {255, 255, 255}, 0.55) : Mix(c, {0, 0, 0}, 0.5);
+            } else if (inner < 2) {
+                const bool lowerRight = x - FFX_BAND_RIGHT >= 0 || y - FFX_BAND_BOTTOM >= 0;
+                c = lowerRight ? Mix(c, {255, 255, 255}, 0.45) : Mix(c, {0, 0, 0}, 0.55);
+            }
+            At(x, y) = c;
+        }
+    }
+    for (int row = 0; row < kBandRows; ++row) {
+        const Color base = BandColor(row);
+        for (int x = FFX_BAND_LEFT; x < FFX_BAND_RIGHT; ++x) {
+            const double glow = BandGlow(x);
+            At(x, FFX_BAND_TOP + row) = {base.r + glow, base.g + glow * 0.6, base.b + glow};
+        }
+    }
+}
+
+// The credits: what rolls, the keys, and how to show a picture of your own.
+void DrawCredits() {
+    const Color gold = {255, 214, 110};
+    const Color white = {240, 238, 250};
+    const Color key = {130, 230, 255};
+    const double centre = (FFX_BAND_LEFT + FFX_BAND_RIGHT) / 2.0;
+    const double keyColumn = 300;
+    auto row = [](int baseline) { return FFX_BAND_TOP + baseline; };
+    Text(Bold, "bandroll, a rolling-band demo", 18, centre, row(21), Align::Centre, gold);
+    Text(Regular, "It wraps every 247 frames; the rest stands still.", 16, centre, row(41),
+         Align::Centre, white);
+    const std::vector<std::pair<const char*, const char*>> keys = {
+        {"SPACE", "frame rate on or off"},
+        {"ESC", "quit"},
+        {"F11 or Alt+Enter", "full screen or window"},
+        {"F10", "scale: fit, integer, stretch"},
+        {"F12", "save a screenshot"},
+        {"F3", "frame-timing graph"},
+    };
+    int baseline = 67;
+    for (const auto& [name, what] : keys) {
+        Text(Bold, name, 16, keyColumn - 8, row(baseline), Align::Right, key);
+        Text(Regular, what, 16, keyColumn + 8, row(baseline), Align::Left, white);
+        baseline += 20;
+    }
+    Text(Bold, "Your own picture", 16, centre, row(193), Align::Centre, gold);
+    Text(Regular, "save it as image.raw (640 \u00d7 480, raw RGB)", 16, centre, row(213),
+         Align::Centre, white);
+    Text(Regular, "and start bandroll in its folder", 16, centre, row(233), Align::Centre, white);
+}
+
+// ---- writing it out ------------------------------------------------------------------------
 
 std::uint8_t Picture[kWidth * kHeight * 3];
 
-void Plot(int x, int y, Rgb c) {
-    std::uint8_t* p = Picture + (y * kWidth + x) * 3;
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
+void Quantise() {
+    for (std::size_t i = 0; i < Canvas.size(); ++i) {
+        const Color c = Canvas[i];
+        Picture[3 * i] = static_cast<std::uint8_t>(std::lround(std::clamp(c.r, 0.0, 255.0)));
+        Picture[3 * i + 1] = static_cast<std::uint8_t>(std::lround(std::clamp(c.g, 0.0, 255.0)));
+        Picture[3 * i + 2] = static_cast<std::uint8_t>(std::lround(std::clamp(c.b, 0.0, 255.0)));
+    }
 }
 
-void FillRect(int left, int top, int right, int bottom, Rgb c) {
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            Plot(x, y, c);
+// The band's rows as drawn must all differ; say which two do not.
+bool BandRowsDiffer() {
+    std::set<std::vector<std::uint8_t>> seen;
+    for (int y = FFX_BAND_TOP; y < FFX_BAND_BOTTOM; ++y) {
+        const std::uint8_t* start = Picture + (y * kWidth + FFX_BAND_LEFT) * 3;
+        if (!seen.emplace(start, start + (FFX_BAND_RIGHT - FFX_BAND_LEFT) * 3).second) {
+            std::fprintf(stderr, "make_picture: band row %d repeats an earlier row\n", y);
+            return false;
         }
     }
+    return true;
 }
 
-Rgb Scale(Rgb c, int percent) {
-    return {std::uint8_t(c.r * percent / 100), std::uint8_t(c.g * percent / 100),
-            std::uint8_t(c.b * percent / 100)};
-}
-
-// Fully saturated colour at a position around the colour wheel, 0 to 1535.
-Rgb Hue(int h) {
-    const int part = h / 256;
-    const auto up = std::uint8_t(h % 256);
-    const auto down = std::uint8_t(255 - h % 256);
-    switch (part) {
-        case 0:
-            return {255, up, 0};
-        case 1:
-            return {down, 255, 0};
-        case 2:
-            return {0, 255, up};
-        case 3:
-            return {0, down, 255};
-        case 4:
-            return {up, 0, 255};
-        default:
-            return {255, 0, down};
+bool Write(const char* path) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "make_picture: cannot create %s: %s\n", path, std::strerror(errno));
+        return false;
     }
-}
-
-// A checker frame around the edge, so the still part of the screen is plain to see.
-void DrawBorder() {
-    const Rgb light = {240, 240, 240};
-    const Rgb dark = {200, 30, 40};
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            if (x < 16 || x >= kWidth - 16 || y < 16 || y >= kHeight - 16) {
-                Plot(x, y, (x / 16 + y / 16) % 2 ? dark : light);
-            }
+    const bool written = std::fwrite(Picture, sizeof Picture, 1, file) == 1;
+    const int writeErrno = errno;
+    if (std::fclose(file) != 0 || !written) {
+        std::fprintf(stderr, "make_picture: cannot write %s: %s\n", path,
+                     std::strerror(written ? errno : writeErrno));
+        // A half-written picture must not pass for a good one; devices are left alone.
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(path, ignored)) {
+            std::remove(path);
         }
+        return false;
     }
-}
-
-// The frame-rate text is white at the top-left corner: keep a dark plate there so it reads.
-void DrawTextPlate() {
-    FillRect(0, 0, 112, 20, {16, 24, 48});
-}
-
-// Large simple shapes above the band and a row of blocks below it.
-void DrawShapes() {
-    for (int y = 30; y < 156; ++y) {
-        for (int x = 60; x < 200; ++x) {
-            if ((x - 130) * (x - 130) + (y - 93) * (y - 93) <= 60 * 60) {
-                Plot(x, y, {250, 210, 30});
-            }
-        }
-    }
-    FillRect(260, 36, 380, 150, {40, 190, 80});
-    for (int y = 36; y < 150; ++y) {
-        const int half = (y - 36) / 2;
-        FillRect(510 - half, y, 510 + half, y + 1, {190, 60, 210});
-    }
-    for (int i = 0; i < 8; ++i) {
-        FillRect(48 + i * 68, 428, 48 + i * 68 + 52, 456, Hue(i * 192));
-    }
-}
-
-// A ruler of short ticks beside the band, one per stripe, that stays still while the band rolls.
-void DrawRuler() {
-    for (int y = FFX_BAND_TOP; y < FFX_BAND_BOTTOM; y += kStripeRows) {
-        FillRect(20, y, 36, y + 2, {255, 255, 255});
-        FillRect(kWidth - 36, y, kWidth - 20, y + 2, {255, 255, 255});
-    }
-}
-
-// Rainbow stripes shading downwards, with a white marker bar at the band's first row.
-void DrawBand() {
-    for (int row = 0; row < FFX_BAND_BOTTOM - FFX_BAND_TOP; ++row) {
-        const int stripe = row / kStripeRows;
-        const int within = row % kStripeRows;
-        Rgb c = Scale(Hue(stripe * 1536 / 19), 100 - within * 5);
-        if (within == kStripeRows - 1) {
-            c = {0, 0, 0};
-        }
-        if (row < 6) {
-            c = {255, 255, 255};
-        }
-        FillRect(FFX_BAND_LEFT, FFX_BAND_TOP + row, FFX_BAND_RIGHT, FFX_BAND_TOP + row + 1, c);
-    }
-    // Black notches cut into the marker bar show that it moves as one piece.
-    for (int x = FFX_BAND_LEFT; x < FFX_BAND_RIGHT; x += 40) {
-        FillRect(x, FFX_BAND_TOP + 1, x + 12, FFX_BAND_TOP + 5, {0, 0, 0});
-    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.raw\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT.raw REGULAR.ttf BOLD.ttf\n", argv[0]);
         return 2;
     }
-    FillRect(0, 0, kWidth, kHeight, {16, 24, 48});
-    DrawBorder();
-    DrawTextPlate();
-    DrawShapes();
-    DrawRuler();
-    DrawBand();
-
-    std::FILE* file = std::fopen(argv[1], "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "make_picture: cannot create %s: %s\n", argv[1], std::strerror(errno));
+    std::string error;
+    Regular = FONT_Load(argv[2], error);
+    if (Regular >= 0) {
+        Bold = FONT_Load(argv[3], error);
+    }
+    if (Regular < 0 || Bold < 0) {
+        std::fprintf(stderr, "make_picture: %s\n", error.c_str());
         return 1;
     }
-    const bool written = std::fwrite(Picture, sizeof Picture, 1, file) == 1;
-    const int writeErrno = errno;
-    if (std::fclose(file) != 0 || !written) {
-        std::fprintf(stderr, "make_picture: cannot write %s: %s\n", argv[1],
-                     std::strerror(written ? errno : writeErrno));
-        // A half-written picture must not pass for a good one; devices are left alone.
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(argv[1], ignored)) {
-            std::remove(argv[1]);
-        }
+    DrawSky();
+    DrawFloor();
+    DrawTitle();
+    DrawSubtitle();
+    DrawPanel();
+    DrawCredits();
+    Quantise();
+    if (!BandRowsDiffer()) {
         return 1;
     }
-    return 0;
+    return Write(argv[1]) ? 0 : 1;
 }
