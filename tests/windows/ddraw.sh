@@ -35,30 +35,14 @@ wine_launch "$work/pic" "$bandroll"
 wait_frame frame 15
 first=$judged
 report "first frame: the picture exact, its band rolled" "$([ -n "$(offset_of "$first")" ] && echo 1)" "$first, after $took ms"
-sleep 0.2
-second=$(judge frame)
-report "band keeps rolling" "$([ -n "$(offset_of "$second")" ] && [ "$(offset_of "$first")" != "$(offset_of "$second")" ] && echo 1)" "$first / $second"
-
-xdotool key space
-sleep 0.3
-text=$(judge text)
-report "SPACE shows white text top-left" "$([ -n "$(offset_of "$text")" ] && echo 1)" "$text"
-xdotool key space
-sleep 0.3
-plain=$(judge frame)
-report "SPACE again removes it" "$([ -n "$(offset_of "$plain")" ] && echo 1)" "$plain"
+check_rolling_and_text "$first"
 
 # ---- focus: another program takes it, then the demo is brought back ------------------------
 wine notepad >/dev/null 2>&1 &
 groups+=("$!")
 wait_x_window "Untitled - Notepad" 10
 sleep 0.5
-ticks_before=$(cpu_ticks "$pid")
-sleep 1.5
-ticks_after=$(cpu_ticks "$pid")
-report "focus taken by another program: no frames, no CPU for 1.5 s" \
-    "$([ -n "$ticks_before" ] && [ -n "$ticks_after" ] && [ $((ticks_after - ticks_before)) -le 1 ] && echo 1)" \
-    "$((${ticks_after:-0} - ${ticks_before:-0})) ticks"
+report_idle "focus taken by another program: no frames, no CPU for 1.5 s" 1.5
 raise cname
 t0=$(now_ms)
 wait_frame frame 5
