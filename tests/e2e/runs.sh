@@ -15,10 +15,13 @@ launch_bandroll() {
     groups+=("$pid")
 }
 
-# judge MODE: screenshot now and check it; prints what the checker says.
+# judge MODE: screenshot now and check it; prints what the checker says. With judge_area set
+# to "X Y W H" the frame is looked for there, the rest of the screen black.
 judge() {
     shot "$work/shot.rgb"
-    "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/pic/image.raw" "$1"
+    # shellcheck disable=SC2086  # four numbers, or none
+    "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/pic/image.raw" "$1" \
+        ${judge_area:-}
 }
 
 offset_of() { sed -n 's/^offset //p' <<<"$1"; }

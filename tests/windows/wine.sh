@@ -50,38 +50,46 @@ trap wine_cleanup EXIT
 
 # wine_prefix DIR WIDTHxHEIGHT: makes DIR a Wine prefix whose programs share one virtual desktop
 # of that size and draw DirectDraw with GDI (exact pixels, little CPU); exports WINEPREFIX. A
-# prefix made before with the same Wine and settings is used again, saving wineboot's time.
+# prefix made before by the same Wine is used again, saving wineboot's time.
 wine_prefix() {
     export WINEPREFIX=$1
-    local settings="REGEDIT4
+    local settings='REGEDIT4
 
-[HKEY_CURRENT_USER\\Software\\Wine\\Direct3D]
-\"renderer\"=\"gdi\"
+[HKEY_CURRENT_USER\Software\Wine\Direct3D]
+"renderer"="gdi"
 
-[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]
-\"Desktop\"=\"Default\"
-
-[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]
-\"Default\"=\"$2\""
+[HKEY_CURRENT_USER\Software\Wine\Explorer]
+"Desktop"="Default"'
     local stamp
     stamp="$(wine --version) $(md5sum <<<"$settings")"
     # A wineserver left on this prefix (by a run that was killed) would serve another display.
     timeout 10 wineserver -k 2>/dev/null
     timeout 30 wineserver -w 2>/dev/null
-    if [ "$(cat "$WINEPREFIX/.bandroll-stamp" 2>/dev/null)" = "$stamp" ]; then
-        return 0
+    if [ "$(cat "$WINEPREFIX/.bandroll-stamp" 2>/dev/null)" != "$stamp" ]; then
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        printf '%s\n' "$settings" >"$work/settings.reg"
+        timeout 120 wineboot -u >"$work/wine.log" 2>&1 &&
+            timeout 30 wine regedit /S "$work/settings.reg" >>"$work/wine.log" 2>&1 &&
+            echo "$stamp" >"$WINEPREFIX/.bandroll-stamp"
     fi
-    rm -rf "$WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    printf '%s\n' "$settings" >"$work/settings.reg"
-    # The desktop setting takes effect once the wineserver that read it has ended.
-    if ! timeout 120 wineboot -u >"$work/wineboot.log" 2>&1 ||
-        ! timeout 30 wine regedit /S "$work/settings.reg" >>"$work/wineboot.log" 2>&1 ||
-        ! timeout 10 wineserver -k || ! timeout 30 wineserver -w; then
-        echo "FAIL the Wine prefix could not be made: $(tail -3 "$work/wineboot.log" | tr '\n' '|')"
+    if [ "$(cat "$WINEPREFIX/.bandroll-desktop" 2>/dev/null)" != "$2" ]; then
+        timeout 30 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$2" /f \
+            >>"$work/wine.log" 2>&1 && echo "$2" >"$WINEPREFIX/.bandroll-desktop"
+        # The desktop's settings take effect once the wineserver that read them has ended.
+        timeout 10 wineserver -k 2>/dev/null
+        timeout 30 wineserver -w 2>/dev/null
+    fi
+    if [ ! -f "$WINEPREFIX/.bandroll-stamp" ] || [ ! -f "$WINEPREFIX/.bandroll-desktop" ]; then
+        echo "FAIL the Wine prefix could not be made: $(tail -3 "$work/wine.log" | tr '\n' '|')"
         exit 1
     fi
-    echo "$stamp" >"$WINEPREFIX/.bandroll-stamp"
+}
+
+# desktop_size: the Wine desktop's size now, as WIDTHxHEIGHT.
+desktop_size() {
+    xwininfo -name "Default - Wine desktop" 2>/dev/null |
+        awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'
 }
 
 # wine_session WIDTHxHEIGHT PREFIX_DIR: a virtual X screen and a Wine desktop of that size.
