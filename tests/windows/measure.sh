@@ -27,15 +27,13 @@ mkdir -p "$work/pic"
 "$frames" picture "$work/pic/image.raw" || exit 1
 wine_session 640x480 "$prefix"
 
-# The clock ticks of every process of this prefix, and of the X server.
+# wine_ticks: one line per process of this prefix, "PID NAME TICKS".
 wine_ticks() {
-    local total=0 p t
+    local p
     for p in /proc/[0-9]*; do
         grep -qzx "WINEPREFIX=$WINEPREFIX" "$p/environ" 2>/dev/null || continue
-        t=$(cpu_ticks "${p#/proc/}")
-        total=$((total + ${t:-0}))
+        echo "${p#/proc/} $(tr ' ' '_' <"$p/comm") $(cpu_ticks "${p#/proc/}")"
     done
-    echo "$total"
 }
 hz=$(getconf CLK_TCK)
 
@@ -56,7 +54,7 @@ for start in "wineserver starting" "wineserver running"; do
 done
 
 # Screenshots first, judged afterwards, so that the judge's own time stays out of the count.
-wine_before=$(wine_ticks)
+wine_ticks >"$work/ticks.before"
 x_before=$(cpu_ticks "$xvfb")
 start_ms=$(now_ms)
 shots=0
@@ -66,7 +64,7 @@ while [ $(($(now_ms) - start_ms)) -lt $((seconds * 1000)) ]; do
     sleep 0.05
 done
 elapsed_ms=$(($(now_ms) - start_ms))
-wine_after=$(wine_ticks)
+wine_ticks >"$work/ticks.after"
 x_after=$(cpu_ticks "$xvfb")
 
 count=0
@@ -79,11 +77,20 @@ for i in $(seq 0 $((shots - 1))); do
 done
 echo "$shots screenshots over $elapsed_ms ms: $count frames, $((count * 1000 / elapsed_ms)) per second"
 if [ "$count" -gt 0 ]; then
-    awk -v w=$((wine_after - wine_before)) -v x=$((x_after - x_before)) -v n="$count" -v hz="$hz" \
-        -v ms="$elapsed_ms" 'BEGIN {
-            printf "CPU: Wine %.0f%%, Xvfb %.0f%% of a core; per frame: Wine %.2f ms, Xvfb %.2f ms\n",
-                100 * w / hz * 1000 / ms, 100 * x / hz * 1000 / ms, w / hz * 1000 / n, x / hz * 1000 / n
-        }'
+    # Per process name, then Wine's total and Xvfb's, as a share of a core and per frame.
+    awk -v n="$count" -v hz="$hz" -v ms="$elapsed_ms" -v x=$((x_after - x_before)) '
+        function line(name, t) {
+            printf "  %-24s %4.0f%% of a core, %.2f ms a frame\n", name, 100 * t / hz * 1000 / ms,
+                t / hz * 1000 / n
+        }
+        FNR == NR { before[$1] = $3; next }
+        { used[$2] += $3 - before[$1]; total += $3 - before[$1] }
+        END {
+            print "CPU:"
+            for (name in used) if (used[name] > 0) line(name, used[name])
+            line("Wine in all", total)
+            line("Xvfb", x)
+        }' "$work/ticks.before" "$work/ticks.after"
 fi
 
 t0=$(now_ms)
