@@ -7,10 +7,13 @@
 # wait for what it shows. The wineserver is ended before session.sh ends the X server.
 # shellcheck shell=bash disable=SC2034,SC2154  # variables shared with the sourcing script
 
-# No Mono or Gecko installers, no debug output, and the tests' own settings only: a prefix the
-# user named (their own, perhaps) is never used, nor ended at exit.
-export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+# No Mono or Gecko installers, no menu entries, no debug output, and the tests' own settings
+# only: a prefix the user named (their own, perhaps) is never used, nor ended at exit, and
+# nothing is written into the user's home.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEDEBUG=-all
 unset WINEPREFIX WINEARCH WINESERVER WINELOADER
+export HOME=$work/home
+mkdir -p "$HOME"
 
 # wine_unusable: prints why the Windows tests cannot run on this machine, or nothing.
 wine_unusable() {
