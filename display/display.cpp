@@ -19,7 +19,8 @@ namespace {
 constexpr DWORD DDRAW_COOPERATIVE_LEVEL = DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX;
 constexpr DWORD DDRAW_DEFAULT_REFRESH = 0;
 constexpr DWORD DDRAW_MEASURE_PERIOD_MS = 1000;
-constexpr COLORREF DDRAW_TEXT_COLOR = 0xFFFFFFFF;
+// White as the platform defines a colour reference: its top byte must be zero.
+constexpr COLORREF DDRAW_TEXT_COLOR = 0x00FFFFFF;
 constexpr const char* DDRAW_FPS_PATTERN = "%3.1f fps";
 constexpr std::size_t DDRAW_FPS_TEXT_SIZE = 32;
 

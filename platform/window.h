@@ -47,7 +47,11 @@ inline LPCSTR PLAT_IntResource(WORD id) {
 inline const LPCSTR IDI_APPLICATION = PLAT_IntResource(32512);
 inline const LPCSTR IDC_ARROW = PLAT_IntResource(32512);
 
-using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+// The calling convention of a window procedure: the platform's own for 32-bit Windows, nothing
+// here, where the layer calls procedures as plain functions.
+#define CALLBACK
+
+using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 
 // Filled by the caller and copied by RegisterClassA; the strings must outlive the class.
 struct WNDCLASSA {

@@ -23,6 +23,15 @@ TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db)
 WEB_PACKAGES=(cmake make emscripten python3 fonts-dejavu-core)
 WEB_TEST_PACKAGES=(chromium)
 TEST_PACKAGES+=("${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}")
+# The Windows build (scripts/windows): mingw-w64 for x86-64, and this machine's compiler and
+# font for the default picture, which tools/ draws here as in every build. Its test runs the
+# programs under Wine on Xvfb, which takes an x86-64 host.
+WINDOWS_PACKAGES=(cmake make g++ fonts-dejavu-core g++-mingw-w64-x86-64 mingw-w64-x86-64-dev)
+WINDOWS_TEST_PACKAGES=()
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+    WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-apps x11-utils imagemagick procps)
+fi
+TEST_PACKAGES+=("${WINDOWS_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}")
 
 # ensure_packages PKG...: installs what is missing when root; otherwise prints the line to run
 # and fails.

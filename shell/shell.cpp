@@ -62,7 +62,7 @@ int WIN_Init(HINSTANCE hInstance, int nCmdShow) {
     return 1;
 }
 
-LRESULT WIN_WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WIN_WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DESTROY:
             PostQuitMessage(0);

@@ -30,4 +30,4 @@ int WIN_Init(HINSTANCE hInstance, int nCmdShow);
 // The main window's procedure: ESC closes the window, SPACE toggles the frame-rate text,
 // WM_ACTIVATEAPP pauses or resumes rendering, the pointer is hidden, and screen-saver and
 // monitor power-down requests are refused.
-LRESULT WIN_WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK WIN_WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

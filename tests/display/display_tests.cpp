@@ -269,7 +269,7 @@ TEST_F(Overlay, TextIsWhiteTransparentAtTheCornerOnEveryFrame) {
         EXPECT_EQ(t.text, "0.0 fps");
         EXPECT_EQ(t.x, 0);
         EXPECT_EQ(t.y, 0);
-        EXPECT_EQ(t.color, 0xFFFFFFFFu);
+        EXPECT_EQ(t.color, 0x00FFFFFFu);
         EXPECT_EQ(t.bk_mode, TRANSPARENT);
         EXPECT_EQ(t.frame, i);
     }

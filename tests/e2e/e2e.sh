@@ -49,18 +49,7 @@ report "window shown" "$([ -n "$window" ] && echo 1)" "$(cat "$work/err")"
 
 first=$(judge frame)
 report "frame shows the picture with the band rolled" "$([ -n "$(offset_of "$first")" ] && echo 1)" "$first"
-sleep 0.3
-second=$(judge frame)
-report "band keeps rolling" "$([ -n "$(offset_of "$second")" ] && [ "$(offset_of "$first")" != "$(offset_of "$second")" ] && echo 1)" "$first / $second"
-
-xdotool key space
-sleep 0.5
-text=$(judge text)
-report "SPACE shows white text top-left" "$([ -n "$(offset_of "$text")" ] && echo 1)" "$text"
-xdotool key space
-sleep 0.3
-plain=$(judge frame)
-report "SPACE again removes it" "$([ -n "$(offset_of "$plain")" ] && echo 1)" "$plain"
+check_rolling_and_text "$first"
 
 # Another client takes the focus: xlogo in the bottom-right corner, outside the band.
 focus_elsewhere 40x40+600+440

@@ -15,10 +15,41 @@ launch_bandroll() {
     groups+=("$pid")
 }
 
-# judge MODE: screenshot now and check it; prints what the checker says.
+# judge MODE: screenshot now and check it; prints what the checker says. With judge_area set
+# to "X Y W H" the frame is looked for there, the rest of the screen black.
 judge() {
     shot "$work/shot.rgb"
-    "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/pic/image.raw" "$1"
+    # shellcheck disable=SC2086  # four numbers, or none
+    "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/pic/image.raw" "$1" \
+        ${judge_area:-}
 }
 
 offset_of() { sed -n 's/^offset //p' <<<"$1"; }
+
+# check_rolling_and_text FIRST: given the judge's answer on a frame just shown, checks that the
+# band rolls on, that SPACE shows the white text and that SPACE again removes it.
+check_rolling_and_text() {
+    local first=$1 second text plain
+    sleep 0.3
+    second=$(judge frame)
+    report "band keeps rolling" "$([ -n "$(offset_of "$second")" ] && [ "$(offset_of "$first")" != "$(offset_of "$second")" ] && echo 1)" "$first / $second"
+
+    xdotool key space
+    sleep 0.5
+    text=$(judge text)
+    report "SPACE shows white text top-left" "$([ -n "$(offset_of "$text")" ] && echo 1)" "$text"
+    xdotool key space
+    sleep 0.3
+    plain=$(judge frame)
+    report "SPACE again removes it" "$([ -n "$(offset_of "$plain")" ] && echo 1)" "$plain"
+}
+
+# report_idle NAME SECONDS: reports whether $pid used at most one clock tick over SECONDS.
+report_idle() {
+    local before after
+    before=$(cpu_ticks "$pid")
+    sleep "$2"
+    after=$(cpu_ticks "$pid")
+    report "$1" "$([ -n "$before" ] && [ -n "$after" ] && [ $((after - before)) -le 1 ] && echo 1)" \
+        "$((${after:-0} - ${before:-0})) ticks"
+}

@@ -80,12 +80,7 @@ weston-simple-shm >/dev/null 2>&1 &
 other=$!
 groups+=("$other")
 sleep 1
-ticks_before=$(cpu_ticks "$pid")
-sleep 2
-ticks_after=$(cpu_ticks "$pid")
-report "focus taken by another client: no CPU for 2 s" \
-    "$([ -n "$ticks_before" ] && [ -n "$ticks_after" ] && [ $((ticks_after - ticks_before)) -le 1 ] && echo 1)" \
-    "$((${ticks_after:-0} - ${ticks_before:-0})) ticks"
+report_idle "focus taken by another client: no CPU for 2 s" 2
 kill -- "-$other" 2>/dev/null
 wait "$other" 2>/dev/null
 sleep 0.5

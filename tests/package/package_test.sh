@@ -25,10 +25,19 @@ done
 . "$source_dir/tests/e2e/session.sh"
 
 # ---- the package: built, named, described -------------------------------------------------
-if ! deb=$("$source_dir/scripts/package" "$build_dir" | tail -1) || [ ! -f "$deb" ]; then
+if ! made=$("$source_dir/scripts/package" "$build_dir") || ! deb=$(tail -1 <<<"$made") ||
+    [ ! -f "$deb" ]; then
     echo "FAIL scripts/package built no package"
     exit 1
 fi
+# The Windows zip, made beside it: one folder holding the program, the picture and a README.
+zip=$(grep '\.zip$' <<<"$made" | head -1)
+top="bandroll-$version-windows-x86_64"
+listed=$([ -f "$zip" ] && cmake -E tar tf "$zip" | LC_ALL=C sort | tr '\n' ' ')
+report "Windows zip $top.zip: the program, image.raw, README.txt" \
+    "$([ "$(basename "$zip")" = "$top.zip" ] &&
+        [ "$listed" = "$top/README.txt $top/bandroll-ddraw.exe $top/image.raw " ] && echo 1)" \
+    "${zip:-no zip}: $listed"
 arch=$(dpkg --print-architecture)
 report "named bandroll_VERSION_ARCH.deb" \
     "$([ "$(basename "$deb")" = "bandroll_${version}_${arch}.deb" ] && echo 1)" "$(basename "$deb")"
