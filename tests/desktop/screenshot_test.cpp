@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_desktop.h"
+#include "platform/sdl/sdl_screenshot.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class Screenshot : public testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     bool Save(std::string* line) {
-        return DESK_SaveScreenshot(dir.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, line);
+        return SCREENSHOT_Save(dir.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, line);
     }
 
     fs::path dir;
@@ -98,10 +98,10 @@ TEST_F(Screenshot, NothingWritableOrNothingShownSaysSoAndLeavesNoFile) {
     { std::ofstream(file) << "x"; }
     std::string line;
     EXPECT_FALSE(
-        DESK_SaveScreenshot(file.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, &line));
+        SCREENSHOT_Save(file.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, &line));
     EXPECT_EQ(line.rfind("Screenshot not saved: cannot write in " + file.string(), 0), 0u) << line;
 
-    EXPECT_FALSE(DESK_SaveScreenshot(dir.c_str(), kWhen, nullptr, kPitch, kWidth, kHeight, &line));
+    EXPECT_FALSE(SCREENSHOT_Save(dir.c_str(), kWhen, nullptr, kPitch, kWidth, kHeight, &line));
     EXPECT_EQ(line, "Screenshot not taken: no frame has been shown yet");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

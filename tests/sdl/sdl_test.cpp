@@ -19,8 +19,12 @@
 
 #include "platform/backend.h"
 #include "platform/clocks.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_desktop.h"
+#include "platform/desktop/graph.h"
+#include "platform/desktop/options.h"
+#include "platform/sdl/sdl_device.h"
+#include "platform/sdl/sdl_pace.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_video.h"
 #include "platform/surfaces.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -95,7 +99,7 @@ class SdlBackendTest : public testing::Test {
         }
     }
 
-    static SDL_Window* Window() { return BACKEND_SdlWindow(hwnd); }
+    static SDL_Window* Window() { return VID_Window(hwnd); }
 
     static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
 
@@ -186,7 +190,7 @@ TEST_F(SdlBackendTest, FlipShowsTheWordsScaledAndCentredWithBlackAround) {
     ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height);
-        if (!BACKEND_SdlUsesWindowSurface() && (c.width % kWidth != 0 || c.height % kHeight != 0)) {
+        if (!DEV_UsesWindowSurface() && (c.width % kWidth != 0 || c.height % kHeight != 0)) {
             continue;
         }
         SDL_SetWindowSize(Window(), c.window_width, c.window_height);
@@ -221,7 +225,7 @@ TEST_F(SdlBackendTest, FlipShowsTheWordsScaledAndCentredWithBlackAround) {
 // After the first frame into a surface (all of it sent, bars included) a flip sends only the
 // rectangles of the area that show pixels that changed, and leaves the bars alone.
 TEST_F(SdlBackendTest, FlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
-    if (!BACKEND_SdlUsesWindowSurface()) {
+    if (!DEV_UsesWindowSurface()) {
         GTEST_SKIP() << "the renderer path sends whole frames";
     }
     struct Case {
@@ -241,7 +245,7 @@ TEST_F(SdlBackendTest, FlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
         const SDL_Rect* rects = nullptr;
         Paint(Pattern);
         ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-        ASSERT_EQ(BACKEND_SdlSentRects(&rects), 1);
+        ASSERT_EQ(DEV_SentRects(&rects), 1);
         EXPECT_TRUE(rects[0].x == 0 && rects[0].y == 0 && rects[0].w == c.window_width &&
                     rects[0].h == c.window_height);
         // A mark in a bar stays: the bars are not drawn again per frame.
@@ -253,14 +257,14 @@ TEST_F(SdlBackendTest, FlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
         }
         Paint(Pattern);
         ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-        EXPECT_EQ(BACKEND_SdlSentRects(&rects), 0) << "nothing changed";
+        EXPECT_EQ(DEV_SentRects(&rects), 0) << "nothing changed";
         if (!bars) {
             // At 1:1 the surface is what is compared with: a pixel drawn over (an overlay's
             // remains) is put back by the next frame.
             *corner = 0x00ABCDEF;
             Paint(Pattern);
             ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-            ASSERT_EQ(BACKEND_SdlSentRects(&rects), 1);
+            ASSERT_EQ(DEV_SentRects(&rects), 1);
             EXPECT_TRUE(rects[0].x == 0 && rects[0].y == 0 && rects[0].w == 1 && rects[0].h == 1);
             EXPECT_EQ(*corner & 0x00FFFFFF, Pattern(0, 0));
         }
@@ -271,7 +275,7 @@ TEST_F(SdlBackendTest, FlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
             return first || second ? 0x00FFFFFFu : Pattern(x, y);
         });
         ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-        const int count = BACKEND_SdlSentRects(&rects);
+        const int count = DEV_SentRects(&rects);
         ASSERT_EQ(count, static_cast<int>(c.expected.size()));
         for (int i = 0; i < count; ++i) {
             SCOPED_TRACE(i);
@@ -301,7 +305,7 @@ TEST(FrameArea, LargestCentredAreaOfTheFramesShape) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.out_width << "x" << c.out_height);
-        SDL_Rect area = BACKEND_SdlFrameArea(c.out_width, c.out_height, kWidth, kHeight);
+        SCALE_Rect area = OPT_FrameArea(c.out_width, c.out_height, kWidth, kHeight);
         EXPECT_EQ(area.x, c.left);
         EXPECT_EQ(area.y, c.top);
         EXPECT_EQ(area.w, c.width);
@@ -366,8 +370,8 @@ TEST(SdlGlyphs, LineIsAboutSixteenPixelsHighAndEmptyTextGivesNoPixels) {
 // chain hold the same frame, as most of the program's rows do from frame to frame, so that
 // what is timed is the pacer and not the scaling of an unoptimised build.
 TEST_F(SdlBackendTest, FlipsArePacedAtTheRefreshRateWithoutSpinning) {
-    ASSERT_FALSE(BACKEND_SdlRealVsync());
-    const int rate = BACKEND_SdlRefreshRate();
+    ASSERT_FALSE(REND_RealVsync());
+    const int rate = PACE_RefreshRate();
     const int flips = rate / 2;
     for (int i = 0; i < 2; ++i) {
         Paint(Pattern);
@@ -458,14 +462,14 @@ TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
         bool (*done)();
     };
     const Case cases[] = {
-        {"F3 shows the graph", key(SDLK_F3, KMOD_NONE), [] { return DESK_GraphShown(); }},
-        {"F3 hides it", key(SDLK_F3, KMOD_NONE), [] { return !DESK_GraphShown(); }},
+        {"F3 shows the graph", key(SDLK_F3, KMOD_NONE), [] { return GRAPH_Shown(); }},
+        {"F3 hides it", key(SDLK_F3, KMOD_NONE), [] { return !GRAPH_Shown(); }},
         {"F10 to integer", key(SDLK_F10, KMOD_NONE),
-         [] { return DESK_ScaleMode() == DESK_Scale::INTEGER; }},
+         [] { return OPT_ScaleMode() == OPT_Scale::INTEGER; }},
         {"F10 to stretch", key(SDLK_F10, KMOD_LSHIFT),
-         [] { return DESK_ScaleMode() == DESK_Scale::STRETCH; }},
+         [] { return OPT_ScaleMode() == OPT_Scale::STRETCH; }},
         {"F10 back to fit", key(SDLK_F10, KMOD_NONE),
-         [] { return DESK_ScaleMode() == DESK_Scale::FIT; }},
+         [] { return OPT_ScaleMode() == OPT_Scale::FIT; }},
         {"F11 to a window", key(SDLK_F11, KMOD_NONE),
          [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) == 0; }},
         {"Alt+Enter to full screen", key(SDLK_RETURN, KMOD_LALT),
