@@ -145,8 +145,8 @@ HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD flags) {
     return DEV_SetCooperativeLevel(hwnd, flags);
 }
 
-HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD bpp) {
-    return DEV_SetDisplayMode(width, height, bpp);
+HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD /*bpp*/) {
+    return DEV_SetDisplayMode(width, height);
 }
 
 LONG BACKEND_SurfacePitch(DWORD row_bytes) {

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr DWORD MAX_FRAME_SIDE = 16384;
 constexpr DWORD BYTES_PER_PIXEL = 4;
 constexpr DWORD PITCH_ALIGN = 64;
 
@@ -175,11 +174,8 @@ HRESULT DEV_SetCooperativeLevel(HWND hwnd, DWORD flags) {
     return DD_OK;
 }
 
-HRESULT DEV_SetDisplayMode(DWORD width, DWORD height, DWORD bpp) {
-    if (bpp != 32 || width == 0 || height == 0 || width > MAX_FRAME_SIDE ||
-        height > MAX_FRAME_SIDE) {
-        return DDERR_UNSUPPORTEDMODE;
-    }
+// The shared layer has already refused every mode but 32 bits at a size it can hold.
+HRESULT DEV_SetDisplayMode(DWORD width, DWORD height) {
     if (path == Path::NONE) {
         return DDERR_NOEXCLUSIVEMODE;
     }

@@ -9,7 +9,7 @@
 // The device hooks of platform/backend.h, as the backend's glue forwards them.
 HRESULT DEV_CreateDevice();
 HRESULT DEV_SetCooperativeLevel(HWND hwnd, DWORD flags);
-HRESULT DEV_SetDisplayMode(DWORD width, DWORD height, DWORD bpp);
+HRESULT DEV_SetDisplayMode(DWORD width, DWORD height);
 LONG DEV_SurfacePitch(DWORD row_bytes);
 HRESULT DEV_Restore();
 
