@@ -141,6 +141,11 @@ TEST(FrameRect, EachScaleModePlacesTheFrameInsideTheOutput) {
         {1280, 1024, OPT_Scale::INTEGER, {0, 32, 1280, 960}},
         {2560, 1440, OPT_Scale::INTEGER, {320, 0, 1920, 1440}},
         {3840, 2160, OPT_Scale::INTEGER, {640, 120, 2560, 1920}},
+        // Between 1x and 2x: integer shows the frame 1:1, centred, where fit scales it.
+        {1024, 768, OPT_Scale::INTEGER, {192, 144, 640, 480}},
+        {1024, 768, OPT_Scale::FIT, {0, 0, 1024, 768}},
+        {1366, 768, OPT_Scale::INTEGER, {363, 144, 640, 480}},
+        {1366, 768, OPT_Scale::FIT, {171, 0, 1024, 768}},
         // Smaller than the frame: integer has no whole multiple and fits instead.
         {320, 200, OPT_Scale::INTEGER, {27, 0, 266, 200}},
         {320, 200, OPT_Scale::FIT, {27, 0, 266, 200}},

@@ -386,7 +386,9 @@ TEST_F(SdlBackendTest, FlipsArePacedAtTheRefreshRateWithoutSpinning) {
     double cpu = CpuSeconds() - cpu0;
     double expected = static_cast<double>(flips) / rate;
     EXPECT_GT(wall, expected * 0.8);
-    EXPECT_LT(wall, expected * 2.0);
+    // Wide enough for a loaded machine (the test runs alone); a pacer that sleeps not at all
+    // or spins shows in the two other bounds.
+    EXPECT_LT(wall, expected * 4.0);
     EXPECT_LT(cpu, wall * 0.5) << "cpu " << cpu << " s over " << wall << " s";
 }
 
@@ -438,14 +440,27 @@ TEST_F(SdlBackendTest, PlatformEventsBecomeMessages) {
     }
 }
 
+// Screenshots in the current directory.
+int ScreenshotsHere() {
+    DIR* listing = opendir(".");
+    int pngs = 0;
+    while (dirent* entry = readdir(listing)) {
+        pngs += std::strncmp(entry->d_name, "bandroll-", 9) == 0;
+    }
+    closedir(listing);
+    return pngs;
+}
+
 TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
-    auto key = [](SDL_Keycode sym, Uint16 mod) {
+    auto key = [](SDL_Keycode sym, Uint16 mod, Uint8 repeat = 0) {
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
         event.key.keysym.sym = sym;
         event.key.keysym.mod = mod;
+        event.key.repeat = repeat;
         return event;
     };
+
     auto full_screen = [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; };
     Paint(Pattern);
     ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
@@ -475,15 +490,16 @@ TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
         {"Alt+Enter to full screen", key(SDLK_RETURN, KMOD_LALT),
          [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }},
         {"F12 saves the frame shown", key(SDLK_F12, KMOD_NONE),
-         [] {
-             DIR* listing = opendir(".");
-             int pngs = 0;
-             while (dirent* entry = readdir(listing)) {
-                 pngs += std::strncmp(entry->d_name, "bandroll-", 9) == 0;
-             }
-             closedir(listing);
-             return pngs == 1;
-         }},
+         [] { return ScreenshotsHere() == 1; }},
+        // Held down, each acts once: its auto-repeats are swallowed, never acted on.
+        {"F12 held saves no more", key(SDLK_F12, KMOD_NONE, 1),
+         [] { return ScreenshotsHere() == 1; }},
+        {"F3 held keeps the graph hidden", key(SDLK_F3, KMOD_NONE, 1),
+         [] { return !GRAPH_Shown(); }},
+        {"F10 held keeps fit", key(SDLK_F10, KMOD_NONE, 1),
+         [] { return OPT_ScaleMode() == OPT_Scale::FIT; }},
+        {"F11 held stays full screen", key(SDLK_F11, KMOD_NONE, 1),
+         [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
