@@ -68,12 +68,15 @@ mkdir -p "$work/pic"
 # ---- 1920 x 1080 under X ---------------------------------------------------------------------
 start_x 1920x1080
 
-run_bandroll --display=5
-wait "$pid"
-code=$?
-report "--display=5 of one display: exit 2 listing the displays" \
-    "$([ "$code" = 2 ] && grep -q "display.*0 (1920x1080)" "$work/err" && echo 1)" \
-    "exit $code, $(cat "$work/err")"
+# One past the last display, and far past it.
+for n in 1 5; do
+    run_bandroll --display=$n
+    wait "$pid"
+    code=$?
+    report "--display=$n of one display: exit 2 listing the displays" \
+        "$([ "$code" = 2 ] && grep -q "display.*0 (1920x1080)" "$work/err" && echo 1)" \
+        "exit $code, $(cat "$work/err")"
+done
 
 run_bandroll --verbose --scale=integer
 verbose=$(cat "$work/err")

@@ -5,11 +5,14 @@
 #include <SDL.h>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,6 +32,21 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "tests/common/flip_chain.h"
+
+// What XCOMPOSEFILE held whenever it was unset: video starts with an empty compose table and
+// the backend puts the environment back right after. The real unsetenv does the work.
+char compose_file_when_unset[64] = "";
+
+extern "C" int unsetenv(const char* name) noexcept {
+    using Unsetenv = int (*)(const char*);
+    static const auto real = reinterpret_cast<Unsetenv>(dlsym(RTLD_NEXT, "unsetenv"));
+    if (std::strcmp(name, "XCOMPOSEFILE") == 0) {
+        const char* value = std::getenv(name);
+        std::snprintf(compose_file_when_unset, sizeof compose_file_when_unset, "%s",
+                      value != nullptr ? value : "(not set)");
+    }
+    return real(name);
+}
 
 namespace {
 
@@ -562,6 +580,35 @@ TEST_F(SdlBackendTest, FocusActivatesAndTheScreenSaverFollowsTheProcedure) {
     }
 }
 
+// Damage while inactive is repaired from the last frame shown, since no flip will come; while
+// active the next flip repaints it, so nothing is drawn then.
+TEST_F(SdlBackendTest, ExposedWhileInactiveShowsTheLastFrameAgain) {
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Pump();
+    Paint(Pattern);
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    SDL_Surface* surface = SDL_GetWindowSurface(Window());
+    ASSERT_NE(surface, nullptr);
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+    const std::size_t bytes = std::size_t(surface->pitch) * std::size_t(surface->h);
+    const std::vector<std::uint8_t> shown(pixels, pixels + bytes);
+    const std::vector<std::uint8_t> damaged(bytes, 0x5A);
+
+    for (bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active" : "inactive");
+        if (!active) {
+            PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+            Pump();
+        }
+        std::copy(damaged.begin(), damaged.end(), pixels);
+        // As after a size change: the surface path must take the whole frame again.
+        DEV_LayoutChanged();
+        PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+        Pump();
+        EXPECT_TRUE(std::equal(pixels, pixels + bytes, (active ? damaged : shown).begin()));
+    }
+}
+
 // While inactive the program sleeps in WaitMessage: it must wake for a sent activation alone
 // and use next to no CPU meanwhile.
 TEST_F(SdlBackendTest, WaitMessageSleepsUntilAnActivation) {
@@ -617,6 +664,8 @@ TEST_F(SdlBackendTest, StartingVideoLeavesNoComposeTableBehindForLaterChildren) 
     if (kComposeFileGiven) {
         GTEST_SKIP() << "XCOMPOSEFILE is set in this environment";
     }
+    // SDL started with the empty table, and the environment was put back afterwards.
+    EXPECT_STREQ(compose_file_when_unset, "/dev/null");
     EXPECT_EQ(std::getenv("XCOMPOSEFILE"), nullptr);
 }
 
