@@ -33,5 +33,6 @@ int FFX_NextScrollCounter(int counter);
 // Rotates rows [top, bottom) of columns [left, right) of a 640-pixel-wide frame upward by
 // count mod (bottom - top) rows, the rows leaving the top re-entering at the bottom. Touches
 // nothing outside the rectangle, which must lie inside the frame. Skips the roll when its
-// scratch buffer cannot be had.
+// scratch buffer cannot be had. FFX_Update no longer calls it: it is the plain statement of
+// the roll, the rule FFX_Update's one pass is checked against, in the tests and benchmarks.
 void FFX_ScrollRect(std::uint32_t* pixels, int left, int top, int right, int bottom, int count);

@@ -86,6 +86,10 @@ void BACKEND_TextDrawn(LPCSTR text, int x, int y, DWORD color, int bk_mode);
 
 // ---- Offered by the shared code ----------------------------------------------------------
 
+// New surface memory starts as this byte, so that what was never written shows up (the fake
+// backend's tests look for it).
+inline constexpr BYTE PLAT_FILL_BYTE = 0xCD;
+
 // Marks the flip chain lost: Lock, GetDC and Flip answer DDERR_SURFACELOST until the primary's
 // Restore succeeds. Called by a backend when its display resources went away.
 void PLAT_LoseSurfaces();

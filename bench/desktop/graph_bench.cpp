@@ -18,7 +18,8 @@
 #include "bench/common/ratio.h"
 #include "display/display.h"
 #include "effect/effect.h"
-#include "platform/sdl/sdl_desktop.h"
+#include "platform/desktop/graph.h"
+#include "platform/desktop/options.h"
 #include "platform/window.h"
 #include "shell/shell.h"
 
@@ -93,9 +94,9 @@ void BM_FrameWithGraph(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         bool shown = (frame / kBlock) % 2 == 0;
-        bool first = DESK_GraphShown() != shown;
+        bool first = GRAPH_Shown() != shown;
         if (first) {
-            DESK_GraphToggle();
+            GRAPH_Toggle();
             if (frame > 0) {
                 block_seconds.push_back(block);
             }
@@ -132,16 +133,16 @@ void BM_GraphDraw(benchmark::State& state) {
     const int width = unit == 1 ? 1920 : 3840;
     const int height = unit == 1 ? 1080 : 2160;
     std::vector<std::uint32_t> output(static_cast<std::size_t>(width) * height);
-    if (!DESK_GraphShown()) {
-        DESK_GraphToggle();
+    if (!GRAPH_Shown()) {
+        GRAPH_Toggle();
     }
     for (std::int64_t i = 0; i <= 120; ++i) {
-        DESK_GraphFlipped(1'000'000'000 + i * (16'666'667 + (i % 7) * 1'000'000));
+        GRAPH_Flipped(1'000'000'000 + i * (16'666'667 + (i % 7) * 1'000'000));
     }
-    SDL_Rect frame = DESK_FrameRect(width, height, kWidth, kHeight, DESK_Scale::FIT);
-    SDL_Rect rect = DESK_GraphRect(frame);
+    SCALE_Rect frame = OPT_FrameRect(width, height, kWidth, kHeight, OPT_Scale::FIT);
+    SCALE_Rect rect = GRAPH_Rect(frame);
     for (auto _ : state) {
-        DESK_GraphDraw(output.data(), width * 4, rect, 16'666'667, true, nullptr, 0);
+        GRAPH_Draw(output.data(), width * 4, rect, 16'666'667, true, nullptr, 0);
         benchmark::ClobberMemory();
     }
 }
@@ -153,7 +154,7 @@ void BM_GraphDrawFloor(benchmark::State& state) {
     const int width = unit == 1 ? 1920 : 3840;
     const int height = unit == 1 ? 1080 : 2160;
     std::vector<std::uint32_t> output(static_cast<std::size_t>(width) * height);
-    SDL_Rect rect = DESK_GraphRect(DESK_FrameRect(width, height, kWidth, kHeight, DESK_Scale::FIT));
+    SCALE_Rect rect = GRAPH_Rect(OPT_FrameRect(width, height, kWidth, kHeight, OPT_Scale::FIT));
     for (auto _ : state) {
         for (int y = rect.y; y < rect.y + rect.h; ++y) {
             std::fill_n(output.data() + static_cast<std::size_t>(y) * width + rect.x, rect.w,

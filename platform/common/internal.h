@@ -3,9 +3,6 @@
 
 #include "platform/base_types.h"
 
-// Surface memory starts as this byte, so that what was never written shows up.
-inline constexpr BYTE PLAT_FILL_BYTE = 0xCD;
-
 // True for a window that was created and is not yet destroyed. Used by the device to check
 // the cooperative level's window.
 bool PLAT_IsWindow(HWND hwnd);
@@ -18,7 +15,7 @@ HDC PLAT_OpenDC(BYTE* pixels, LONG stride, DWORD width, DWORD height);
 // Ends a context from PLAT_OpenDC; false when hdc is not one that is open.
 bool PLAT_CloseDC(HDC hdc);
 
-// Each shared file's part of PLAT_ResetShared.
+// Each shared file's part of PLAT_ResetShared (reset.cpp): its file data as at process start.
 void PLAT_ResetWindows();
 void PLAT_ResetSurfaces();
 void PLAT_ResetText();

@@ -425,9 +425,3 @@ bool PLAT_MonitorPowerAllowed() {
 void PLAT_ResetWindows() {
     data = WindowData{};
 }
-
-void PLAT_ResetShared() {
-    PLAT_ResetWindows();
-    PLAT_ResetSurfaces();
-    PLAT_ResetText();
-}

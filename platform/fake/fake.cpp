@@ -11,11 +11,8 @@
 
 #include "platform/backend.h"
 #include "platform/clocks.h"
-#include "platform/common/internal.h"
 #include "platform/surfaces.h"
 #include "platform/window.h"
-
-static_assert(FAKE_FILL_BYTE == PLAT_FILL_BYTE, "tests read the shared code's fill byte");
 
 namespace {
 

@@ -90,7 +90,7 @@ void FAKE_SetTimeGetTime(DWORD value, DWORD step);
 void FAKE_KeepFrames(std::size_t count);
 
 // New surface memory is filled with this byte, so tests can see what was never written.
-inline constexpr BYTE FAKE_FILL_BYTE = 0xCD;
+inline constexpr BYTE FAKE_FILL_BYTE = PLAT_FILL_BYTE;
 
 // ---- Glyphs ------------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
-// The SDL2 backend's screenshots: the frame last shown, exact pixels, as a PNG (libpng) in
-// the current directory under a name no file has yet.
+// Screenshots: the frame last shown, exact pixels, as a PNG (libpng) under a name no file has
+// yet.
+#include "platform/sdl/sdl_screenshot.h"
+
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
@@ -14,33 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_desktop.h"
+#include "platform/desktop/screenshot_name.h"
 
 namespace {
 
-// Same-second screenshots get -2, -3 ...; past this many the directory is treated as full.
-constexpr int MAX_SAME_SECOND = 999;
 constexpr int RGB_BYTES = 3;
-
-// "bandroll-20261218-181500.png", then "...-2.png" for the second in the same second.
-std::string ShotName(std::time_t when, int n) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    char name[64];
-    if (n > 1) {
-        std::snprintf(name, sizeof name, "bandroll-%s-%d.png", stamp, n);
-    } else {
-        std::snprintf(name, sizeof name, "bandroll-%s.png", stamp);
-    }
-    return name;
-}
 
 // Opens a file of that name that did not exist before; never touches one that did.
 int CreateNew(const std::string& dir, std::time_t when, std::string* path) {
-    for (int n = 1; n <= MAX_SAME_SECOND; ++n) {
-        *path = dir + "/" + ShotName(when, n);
+    for (int n = 1; n <= SHOT_MAX_SAME_SECOND; ++n) {
+        *path = dir + "/" + SHOT_Name(when, n);
         int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
@@ -68,8 +53,8 @@ std::vector<std::uint8_t> ToRgb(const void* pixels, int pitch, int width, int he
 
 }  // namespace
 
-bool DESK_SaveScreenshot(const char* dir, std::time_t when, const void* pixels, int pitch,
-                         int width, int height, std::string* line) {
+bool SCREENSHOT_Save(const char* dir, std::time_t when, const void* pixels, int pitch, int width,
+                     int height, std::string* line) {
     std::string shown_dir = dir;
     if (char* absolute = realpath(dir, nullptr); absolute != nullptr) {
         shown_dir = absolute;

@@ -1,9 +1,13 @@
 // What the SDL2 backend asks of Wayland directly: whether a compositor is there and offers a
 // seat, asked before SDL's Wayland driver starts, which crashes on a compositor without one;
 // and whether the compositor went away under a running program.
+#include "platform/sdl/sdl_wayland.h"
+
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,7 +15,7 @@
 #include <SDL_syswm.h>
 #include <wayland-client.h>
 
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_report.h"
 
 namespace {
 
@@ -75,7 +79,7 @@ bool RoundTrip(wl_display* display, Probe* probe, std::string* why) {
 
 }  // namespace
 
-bool BACKEND_SdlWaylandUsable(std::string* why) {
+bool WAYLAND_Usable(std::string* why) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     std::string display_name = name != nullptr && name[0] != '\0' ? name : "wayland-0";
     std::string where = "Wayland display " + display_name;
@@ -106,7 +110,7 @@ bool BACKEND_SdlWaylandUsable(std::string* why) {
     return usable;
 }
 
-bool BACKEND_SdlWaylandLost(SDL_Window* window) {
+bool WAYLAND_Lost(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
@@ -114,4 +118,14 @@ bool BACKEND_SdlWaylandLost(SDL_Window* window) {
         return false;
     }
     return wl_display_get_error(info.info.wl.display) != 0;
+}
+
+// Nothing on a desktop needs putting back, and every clean-up would talk to a dead connection.
+void WAYLAND_EndOnLost() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "Display lost: the connection to the Wayland compositor %s was closed\n",
+                 name != nullptr && name[0] != '\0' ? name : "wayland-0");
+    std::fflush(stderr);
+    // The display is gone: no exit handler may run (each would talk to it).
+    _exit(REPORT_IMMEDIATE_EXIT);
 }

@@ -2,6 +2,8 @@
 // telling a lost display and a window destroyed by another client from other X errors, and
 // whether the server renders OpenGL directly at all. Kept apart because Xlib's macros (None,
 // Bool, Status, ...) would leak into the other files.
+#include "platform/sdl/sdl_x11.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,7 +15,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_report.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ struct Watched {
     SDL_Window* window;  // null once the layer destroyed it; its id stays known
     Window id;
     bool gone;      // destroyed by someone else
-    bool reported;  // handed to the video half once
+    bool reported;  // handed to the event pump once
 };
 
 // Every X window the backend made, for the whole run: errors about one may arrive after it
@@ -63,7 +65,8 @@ bool AnyGone() {
 int OnDisplayLost(Display* /*display*/) {
     ssize_t written = write(STDERR_FILENO, lost_line, std::strlen(lost_line));
     static_cast<void>(written);
-    _exit(1);
+    // The display is gone: no exit handler may run (each would talk to it).
+    _exit(REPORT_IMMEDIATE_EXIT);
 }
 
 // A window error (BadWindow, BadDrawable) may come from a window someone destroyed under us:
@@ -90,7 +93,7 @@ bool X11Info(SDL_Window* window, SDL_SysWMinfo* info) {
 
 }  // namespace
 
-void BACKEND_SdlFocusToPointer(SDL_Window* window) {
+void X11_FocusToPointer(SDL_Window* window) {
     SDL_SysWMinfo info;
     if (!X11Info(window, &info)) {
         return;
@@ -105,7 +108,7 @@ void BACKEND_SdlFocusToPointer(SDL_Window* window) {
     }
 }
 
-void BACKEND_SdlX11Watch(SDL_Window* window) {
+void X11_Watch(SDL_Window* window) {
     SDL_SysWMinfo info;
     if (!X11Info(window, &info)) {
         return;
@@ -133,7 +136,7 @@ void BACKEND_SdlX11Watch(SDL_Window* window) {
     }
 }
 
-void BACKEND_SdlX11Forget(SDL_Window* window) {
+void X11_Forget(SDL_Window* window) {
     for (Watched& entry : watched) {
         if (entry.window == window) {
             entry.window = nullptr;
@@ -141,7 +144,7 @@ void BACKEND_SdlX11Forget(SDL_Window* window) {
     }
 }
 
-void BACKEND_SdlX11Event(const SDL_SysWMmsg* message) {
+void X11_Event(const SDL_SysWMmsg* message) {
     if (message == nullptr || message->subsystem != SDL_SYSWM_X11 ||
         message->msg.x11.event.type != DestroyNotify) {
         return;
@@ -152,7 +155,7 @@ void BACKEND_SdlX11Event(const SDL_SysWMmsg* message) {
     }
 }
 
-SDL_Window* BACKEND_SdlX11TakeGone() {
+SDL_Window* X11_TakeGone() {
     for (Watched& entry : watched) {
         if (entry.gone && !entry.reported && entry.window != nullptr) {
             entry.reported = true;
@@ -162,7 +165,7 @@ SDL_Window* BACKEND_SdlX11TakeGone() {
     return nullptr;
 }
 
-void BACKEND_SdlX11Settle() {
+void X11_Settle() {
     if (!error_held) {
         return;
     }
@@ -175,7 +178,7 @@ void BACKEND_SdlX11Settle() {
 
 // Direct rendering comes through DRI3 or DRI2; a server with neither (Xvfb, Xvnc, an X server
 // over the network) leaves OpenGL to Mesa's CPU rasteriser in the client.
-bool BACKEND_SdlX11DrawsGlInSoftware(SDL_Window* window) {
+bool X11_DrawsGlInSoftware(SDL_Window* window) {
     SDL_SysWMinfo info;
     if (!X11Info(window, &info)) {
         return false;
@@ -191,11 +194,9 @@ bool BACKEND_SdlX11DrawsGlInSoftware(SDL_Window* window) {
 // An EWMH window manager names its check window on the root; without one nobody acts on a
 // full-screen request, and SDL, asking once the window is mapped, waits 100 ms for the window
 // to move and resize before it gives up.
-bool BACKEND_SdlX11WithoutWindowManager(SDL_Window* window) {
+bool X11_WithoutWindowManager(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
-        info.subsystem != SDL_SYSWM_X11) {
+    if (!X11Info(window, &info)) {
         return false;
     }
     Display* display = info.info.x11.display;

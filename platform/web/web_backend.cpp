@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/clocks.h"
+#include "platform/common/params.h"
 #include "platform/surfaces.h"
 #include "platform/window.h"
 
@@ -28,8 +29,6 @@ enum WebEvent {
 // Frames larger than this on a side are refused rather than allocated.
 constexpr DWORD WEB_MAX_FRAME_SIDE = 4096;
 constexpr int WEB_BYTES_PER_PIXEL = 4;
-// WM_SETCURSOR's lParam for a pointer moving over the client area: HTCLIENT, WM_MOUSEMOVE.
-constexpr LPARAM WEB_SETCURSOR_CLIENT_MOVE = 1 | (0x0200 << 16);
 
 struct WebData {
     bool active = false;  // what the program was last told
@@ -85,9 +84,8 @@ bool Deliver(int kind, int a, int b) {
             if (hwnd == nullptr) {
                 return false;
             }
-            // Repeat count 1, and bit 30 set when the key was already down (auto-repeat).
-            const LPARAM param = 1 | (b != 0 ? LPARAM{1} << 30 : 0);
-            PostMessageA(hwnd, WM_KEYDOWN, static_cast<WPARAM>(a), param);
+            // The page knows no scan codes; b says whether the key was already down.
+            PostMessageA(hwnd, WM_KEYDOWN, static_cast<WPARAM>(a), PLAT_KeyDownParam(0, b != 0));
             return true;
         }
         case WEB_ACTIVE: {
@@ -100,7 +98,7 @@ bool Deliver(int kind, int a, int b) {
                 return false;
             }
             SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
-                         WEB_SETCURSOR_CLIENT_MOVE);
+                         PLAT_SetCursorClientMoveParam());
             return true;
         case WEB_RESTART:
             // Ended as on ESC, so that the program shuts down in its own order.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/sdl_desktop.h"
+#include "platform/desktop/graph.h"
 
 namespace {
 
@@ -20,15 +20,15 @@ constexpr std::uint32_t kUntouched = 0x00123456;
 
 // Shows the graph afresh and records flips that far apart; returns the last flip's time.
 std::int64_t Record(const std::vector<std::int64_t>& intervals) {
-    if (DESK_GraphShown()) {
-        DESK_GraphToggle();
+    if (GRAPH_Shown()) {
+        GRAPH_Toggle();
     }
-    DESK_GraphToggle();
+    GRAPH_Toggle();
     std::int64_t now = 1'000 * kMs;
-    DESK_GraphFlipped(now);
+    GRAPH_Flipped(now);
     for (std::int64_t interval : intervals) {
         now += interval;
-        DESK_GraphFlipped(now);
+        GRAPH_Flipped(now);
     }
     return now;
 }
@@ -37,7 +37,7 @@ std::vector<std::int64_t> Repeat(int n, std::int64_t interval) {
     return std::vector<std::int64_t>(n, interval);
 }
 
-void ExpectRect(SDL_Rect got, SDL_Rect want) {
+void ExpectRect(SCALE_Rect got, SCALE_Rect want) {
     EXPECT_EQ(got.x, want.x);
     EXPECT_EQ(got.y, want.y);
     EXPECT_EQ(got.w, want.w);
@@ -72,7 +72,7 @@ TEST(Graph, SumsUpTheLast120IntervalsWithMedianP99AndMissedDeadlines) {
     for (const Summary& c : cases) {
         SCOPED_TRACE(c.what);
         Record(c.intervals);
-        DESK_GraphStats stats = DESK_GraphSummary(kPeriod);
+        GRAPH_Stats stats = GRAPH_Summary(kPeriod);
         EXPECT_EQ(stats.count, c.count);
         EXPECT_DOUBLE_EQ(stats.median_ms, c.median_ms);
         EXPECT_DOUBLE_EQ(stats.p99_ms, c.p99_ms);
@@ -82,21 +82,21 @@ TEST(Graph, SumsUpTheLast120IntervalsWithMedianP99AndMissedDeadlines) {
 
 TEST(Graph, RecordsOnlyWhileShownAndStartsAfreshWhenShownAgain) {
     Record(Repeat(10, kPeriod));
-    DESK_GraphToggle();
-    ASSERT_FALSE(DESK_GraphShown());
-    DESK_GraphFlipped(5'000 * kMs);
-    DESK_GraphFlipped(5'100 * kMs);
-    EXPECT_EQ(DESK_GraphSummary(kPeriod).count, 0);
-    DESK_GraphToggle();
-    DESK_GraphFlipped(6'000 * kMs);  // the first flip shown starts the intervals
-    EXPECT_EQ(DESK_GraphSummary(kPeriod).count, 0);
-    DESK_GraphFlipped(6'000 * kMs + kPeriod);
-    EXPECT_EQ(DESK_GraphSummary(kPeriod).count, 1);
+    GRAPH_Toggle();
+    ASSERT_FALSE(GRAPH_Shown());
+    GRAPH_Flipped(5'000 * kMs);
+    GRAPH_Flipped(5'100 * kMs);
+    EXPECT_EQ(GRAPH_Summary(kPeriod).count, 0);
+    GRAPH_Toggle();
+    GRAPH_Flipped(6'000 * kMs);  // the first flip shown starts the intervals
+    EXPECT_EQ(GRAPH_Summary(kPeriod).count, 0);
+    GRAPH_Flipped(6'000 * kMs + kPeriod);
+    EXPECT_EQ(GRAPH_Summary(kPeriod).count, 1);
 }
 
 struct Place {
-    SDL_Rect frame;
-    SDL_Rect graph;
+    SCALE_Rect frame;
+    SCALE_Rect graph;
 };
 
 TEST(Graph, SitsNearTheFramesBottomLeftLargerOnlyOnVeryLargeFrames) {
@@ -115,7 +115,7 @@ TEST(Graph, SitsNearTheFramesBottomLeftLargerOnlyOnVeryLargeFrames) {
     };
     for (const Place& c : cases) {
         SCOPED_TRACE(std::to_string(c.frame.w) + "x" + std::to_string(c.frame.h));
-        SDL_Rect graph = DESK_GraphRect(c.frame);
+        SCALE_Rect graph = GRAPH_Rect(c.frame);
         ExpectRect(graph, c.graph);
     }
 }
@@ -128,13 +128,13 @@ struct Output {
     std::uint32_t At(int x, int y) const { return pixels[y * width + x]; }
 };
 
-Output Draw(SDL_Rect frame, SDL_Rect* graph) {
+Output Draw(SCALE_Rect frame, SCALE_Rect* graph) {
     Output out{frame.w + 10, frame.h + 10, {}};
     out.pixels.assign(out.width * out.height, kUntouched);
-    *graph = DESK_GraphRect(frame);
-    SDL_Rect written =
-        DESK_GraphDraw(out.pixels.data(), out.width * 4, *graph, kPeriod, true, nullptr, 0);
-    EXPECT_TRUE(SDL_RectEquals(&written, graph));
+    *graph = GRAPH_Rect(frame);
+    SCALE_Rect written =
+        GRAPH_Draw(out.pixels.data(), out.width * 4, *graph, kPeriod, true, nullptr, 0);
+    ExpectRect(written, *graph);
     return out;
 }
 
@@ -143,15 +143,15 @@ TEST(Graph, DrawsSweepingBarsAgainstThePeriodWithMissedOnesMarkedAndTextInsideIt
     std::vector<std::int64_t> intervals = Repeat(119, kPeriod);
     intervals[100] = 3 * kPeriod;
     Record(intervals);
-    SDL_Rect graph;
+    SCALE_Rect graph;
     Output out = Draw({0, 0, 640, 480}, &graph);
 
     int outside = 0;
     int white = 0;
     for (int y = 0; y < out.height; ++y) {
         for (int x = 0; x < out.width; ++x) {
-            SDL_Point p{x, y};
-            bool inside = SDL_PointInRect(&p, &graph);
+            bool inside =
+                x >= graph.x && x < graph.x + graph.w && y >= graph.y && y < graph.y + graph.h;
             outside += !inside && out.At(x, y) != kUntouched;
             white += inside && y < graph.y + 24 && out.At(x, y) == kWhite;
             ASSERT_TRUE(!inside || out.At(x, y) != kUntouched) << x << "," << y;
@@ -175,26 +175,26 @@ TEST(Graph, DrawsSweepingBarsAgainstThePeriodWithMissedOnesMarkedAndTextInsideIt
 
 TEST(Graph, RedrawsOnlyTheColumnsThatChangedAndTheRowsTheFrameOverwrote) {
     std::int64_t now = Record(Repeat(60, kPeriod));
-    SDL_Rect graph;
+    SCALE_Rect graph;
     Output out = Draw({0, 0, 640, 480}, &graph);
     const int pitch = out.width * 4;
 
     // A late flip: its bar in column 60, the gap moved to 61.
-    DESK_GraphFlipped(now + 3 * kPeriod);
-    SDL_Rect written = DESK_GraphDraw(out.pixels.data(), pitch, graph, kPeriod, false, nullptr, 0);
+    GRAPH_Flipped(now + 3 * kPeriod);
+    SCALE_Rect written = GRAPH_Draw(out.pixels.data(), pitch, graph, kPeriod, false, nullptr, 0);
     ExpectRect(written, {graph.x + 4 + 120, graph.y + 24, 4, 64});
     // The frame scaled over ten rows across the graph.
-    SDL_Rect frame_rows{0, graph.y + 30, out.width, 10};
+    SCALE_Rect frame_rows{0, graph.y + 30, out.width, 10};
     for (int y = frame_rows.y; y < frame_rows.y + frame_rows.h; ++y) {
         std::fill_n(&out.pixels[y * out.width], out.width, kUntouched);
     }
-    written = DESK_GraphDraw(out.pixels.data(), pitch, graph, kPeriod, false, &frame_rows, 1);
+    written = GRAPH_Draw(out.pixels.data(), pitch, graph, kPeriod, false, &frame_rows, 1);
     ExpectRect(written, {graph.x, graph.y + 30, 248, 10});
-    written = DESK_GraphDraw(out.pixels.data(), pitch, graph, kPeriod, false, nullptr, 0);
+    written = GRAPH_Draw(out.pixels.data(), pitch, graph, kPeriod, false, nullptr, 0);
     EXPECT_EQ(written.w, 0) << "nothing changed";
 
     // What it holds now is the graph as a whole drawing shows it.
-    SDL_Rect again;
+    SCALE_Rect again;
     Output whole = Draw({0, 0, 640, 480}, &again);
     EXPECT_EQ(out.At(graph.x + 4 + 120, graph.y + 24), kRed);
     for (int y = graph.y; y < graph.y + graph.h; ++y) {
@@ -206,9 +206,9 @@ TEST(Graph, RedrawsOnlyTheColumnsThatChangedAndTheRowsTheFrameOverwrote) {
 
 TEST(Graph, DrawsEachOfItsPixelsAsAWholeSquareAtTwiceTheSize) {
     Record(Repeat(60, kPeriod));
-    SDL_Rect small;
+    SCALE_Rect small;
     Output one = Draw({0, 0, 640, 480}, &small);
-    SDL_Rect big;
+    SCALE_Rect big;
     Output two = Draw({0, 0, 1920, 1920}, &big);
     ASSERT_EQ(big.w, 2 * small.w);
     for (int y = 0; y < small.h; ++y) {

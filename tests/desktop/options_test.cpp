@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_desktop.h"
+#include "platform/desktop/options.h"
 
 namespace {
 
-DESK_Parsed Parse(std::vector<const char*> args) {
+OPT_Parsed Parse(std::vector<const char*> args) {
     args.insert(args.begin(), "bandroll");
-    return DESK_ParseOptions(static_cast<int>(args.size()), args.data());
+    return OPT_Parse(static_cast<int>(args.size()), args.data());
 }
 
 struct Good {
@@ -20,32 +20,32 @@ struct Good {
     int width;
     int height;
     int display;
-    DESK_Scale scale;
+    OPT_Scale scale;
     bool verbose;
 };
 
 TEST(Options, GoodCommandLinesRunWithWhatTheySay) {
     const Good cases[] = {
-        {{}, false, 1280, 960, -1, DESK_Scale::FIT, false},
-        {{"--window"}, true, 1280, 960, -1, DESK_Scale::FIT, false},
-        {{"--window=800x600"}, true, 800, 600, -1, DESK_Scale::FIT, false},
-        {{"--window=1x16384"}, true, 1, 16384, -1, DESK_Scale::FIT, false},
-        {{"--window=800x600", "--fullscreen"}, false, 800, 600, -1, DESK_Scale::FIT, false},
-        {{"--fullscreen", "--window"}, true, 1280, 960, -1, DESK_Scale::FIT, false},
-        {{"--display=0"}, false, 1280, 960, 0, DESK_Scale::FIT, false},
-        {{"--display=12"}, false, 1280, 960, 12, DESK_Scale::FIT, false},
-        {{"--scale=integer"}, false, 1280, 960, -1, DESK_Scale::INTEGER, false},
-        {{"--scale=stretch", "--scale=fit"}, false, 1280, 960, -1, DESK_Scale::FIT, false},
+        {{}, false, 1280, 960, -1, OPT_Scale::FIT, false},
+        {{"--window"}, true, 1280, 960, -1, OPT_Scale::FIT, false},
+        {{"--window=800x600"}, true, 800, 600, -1, OPT_Scale::FIT, false},
+        {{"--window=1x16384"}, true, 1, 16384, -1, OPT_Scale::FIT, false},
+        {{"--window=800x600", "--fullscreen"}, false, 800, 600, -1, OPT_Scale::FIT, false},
+        {{"--fullscreen", "--window"}, true, 1280, 960, -1, OPT_Scale::FIT, false},
+        {{"--display=0"}, false, 1280, 960, 0, OPT_Scale::FIT, false},
+        {{"--display=12"}, false, 1280, 960, 12, OPT_Scale::FIT, false},
+        {{"--scale=integer"}, false, 1280, 960, -1, OPT_Scale::INTEGER, false},
+        {{"--scale=stretch", "--scale=fit"}, false, 1280, 960, -1, OPT_Scale::FIT, false},
         {{"--verbose", "--scale=stretch", "--window=640x480", "--display=1"},
          true,
          640,
          480,
          1,
-         DESK_Scale::STRETCH,
+         OPT_Scale::STRETCH,
          true},
     };
     for (const Good& c : cases) {
-        DESK_Parsed parsed = Parse(c.args);
+        OPT_Parsed parsed = Parse(c.args);
         std::string line;
         for (const char* arg : c.args) {
             line += std::string(arg) + " ";
@@ -96,9 +96,9 @@ TEST(Options, BadCommandLinesEndWithOneLineNamingTheProblemAndExitCode2) {
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.args.back());
-        DESK_Parsed parsed = Parse(c.args);
+        OPT_Parsed parsed = Parse(c.args);
         EXPECT_FALSE(parsed.run);
-        EXPECT_EQ(parsed.exit_code, DESK_USAGE_EXIT);
+        EXPECT_EQ(parsed.exit_code, OPT_USAGE_EXIT);
         EXPECT_TRUE(parsed.out.empty());
         EXPECT_NE(parsed.error.find(c.names), std::string::npos) << parsed.error;
         EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
@@ -107,7 +107,7 @@ TEST(Options, BadCommandLinesEndWithOneLineNamingTheProblemAndExitCode2) {
 }
 
 TEST(Options, HelpListsEveryOptionAndVersionNamesTheProgramBothExitingZero) {
-    DESK_Parsed help = Parse({"--scale=integer", "--help", "--bogus"});
+    OPT_Parsed help = Parse({"--scale=integer", "--help", "--bogus"});
     EXPECT_FALSE(help.run);
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_TRUE(help.error.empty());
@@ -117,7 +117,7 @@ TEST(Options, HelpListsEveryOptionAndVersionNamesTheProgramBothExitingZero) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
 
-    DESK_Parsed version = Parse({"--version"});
+    OPT_Parsed version = Parse({"--version"});
     EXPECT_FALSE(version.run);
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out, "bandroll " BANDROLL_VERSION "\n");
@@ -126,33 +126,38 @@ TEST(Options, HelpListsEveryOptionAndVersionNamesTheProgramBothExitingZero) {
 struct Placement {
     int out_width;
     int out_height;
-    DESK_Scale scale;
-    SDL_Rect rect;
+    OPT_Scale scale;
+    SCALE_Rect rect;
 };
 
 TEST(FrameRect, EachScaleModePlacesTheFrameInsideTheOutput) {
     const Placement cases[] = {
-        {640, 480, DESK_Scale::FIT, {0, 0, 640, 480}},
-        {640, 480, DESK_Scale::INTEGER, {0, 0, 640, 480}},
-        {1920, 1080, DESK_Scale::FIT, {240, 0, 1440, 1080}},
-        {1920, 1080, DESK_Scale::INTEGER, {320, 60, 1280, 960}},
-        {1920, 1080, DESK_Scale::STRETCH, {0, 0, 1920, 1080}},
-        {1280, 1024, DESK_Scale::FIT, {0, 32, 1280, 960}},
-        {1280, 1024, DESK_Scale::INTEGER, {0, 32, 1280, 960}},
-        {2560, 1440, DESK_Scale::INTEGER, {320, 0, 1920, 1440}},
-        {3840, 2160, DESK_Scale::INTEGER, {640, 120, 2560, 1920}},
+        {640, 480, OPT_Scale::FIT, {0, 0, 640, 480}},
+        {640, 480, OPT_Scale::INTEGER, {0, 0, 640, 480}},
+        {1920, 1080, OPT_Scale::FIT, {240, 0, 1440, 1080}},
+        {1920, 1080, OPT_Scale::INTEGER, {320, 60, 1280, 960}},
+        {1920, 1080, OPT_Scale::STRETCH, {0, 0, 1920, 1080}},
+        {1280, 1024, OPT_Scale::FIT, {0, 32, 1280, 960}},
+        {1280, 1024, OPT_Scale::INTEGER, {0, 32, 1280, 960}},
+        {2560, 1440, OPT_Scale::INTEGER, {320, 0, 1920, 1440}},
+        {3840, 2160, OPT_Scale::INTEGER, {640, 120, 2560, 1920}},
+        // Between 1x and 2x: integer shows the frame 1:1, centred, where fit scales it.
+        {1024, 768, OPT_Scale::INTEGER, {192, 144, 640, 480}},
+        {1024, 768, OPT_Scale::FIT, {0, 0, 1024, 768}},
+        {1366, 768, OPT_Scale::INTEGER, {363, 144, 640, 480}},
+        {1366, 768, OPT_Scale::FIT, {171, 0, 1024, 768}},
         // Smaller than the frame: integer has no whole multiple and fits instead.
-        {320, 200, DESK_Scale::INTEGER, {27, 0, 266, 200}},
-        {320, 200, DESK_Scale::FIT, {27, 0, 266, 200}},
+        {320, 200, OPT_Scale::INTEGER, {27, 0, 266, 200}},
+        {320, 200, OPT_Scale::FIT, {27, 0, 266, 200}},
         // Odd sizes centre with the spare pixel after the frame.
-        {1281, 961, DESK_Scale::INTEGER, {0, 0, 1280, 960}},
-        {1283, 963, DESK_Scale::INTEGER, {1, 1, 1280, 960}},
-        {0, 480, DESK_Scale::FIT, {0, 0, 0, 0}},
+        {1281, 961, OPT_Scale::INTEGER, {0, 0, 1280, 960}},
+        {1283, 963, OPT_Scale::INTEGER, {1, 1, 1280, 960}},
+        {0, 480, OPT_Scale::FIT, {0, 0, 0, 0}},
     };
     for (const Placement& c : cases) {
         SCOPED_TRACE(std::to_string(c.out_width) + "x" + std::to_string(c.out_height) + " " +
-                     DESK_ScaleName(c.scale));
-        SDL_Rect rect = DESK_FrameRect(c.out_width, c.out_height, 640, 480, c.scale);
+                     OPT_ScaleName(c.scale));
+        SCALE_Rect rect = OPT_FrameRect(c.out_width, c.out_height, 640, 480, c.scale);
         EXPECT_EQ(rect.x, c.rect.x);
         EXPECT_EQ(rect.y, c.rect.y);
         EXPECT_EQ(rect.w, c.rect.w);

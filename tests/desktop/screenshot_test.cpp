@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_desktop.h"
+#include "platform/desktop/screenshot_name.h"
+#include "platform/sdl/sdl_screenshot.h"
 
 namespace {
 
@@ -44,7 +49,7 @@ class Screenshot : public testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     bool Save(std::string* line) {
-        return DESK_SaveScreenshot(dir.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, line);
+        return SCREENSHOT_Save(dir.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, line);
     }
 
     fs::path dir;
@@ -77,6 +82,16 @@ TEST_F(Screenshot, SavesTheFramesExactPixelsUnderADatedNameAndSaysWhere) {
     }
 }
 
+TEST_F(Screenshot, TheSecondShotOfASecondIsNumberedTwo) {
+    EXPECT_EQ(SHOT_Name(kWhen, 1), "bandroll-20261218-181500.png");
+    EXPECT_EQ(SHOT_Name(kWhen, 2), "bandroll-20261218-181500-2.png");
+    EXPECT_EQ(SHOT_Name(kWhen, SHOT_MAX_SAME_SECOND), "bandroll-20261218-181500-999.png");
+    std::string line;
+    ASSERT_TRUE(Save(&line));
+    ASSERT_TRUE(Save(&line));
+    EXPECT_EQ(line, "Screenshot saved: " + (dir / "bandroll-20261218-181500-2.png").string());
+}
+
 TEST_F(Screenshot, ShotsInTheSameSecondAreNumberedAndNoFileIsReplaced) {
     // Someone's file under the second name already.
     { std::ofstream(dir / "bandroll-20261218-181500-2.png") << "mine"; }
@@ -98,12 +113,33 @@ TEST_F(Screenshot, NothingWritableOrNothingShownSaysSoAndLeavesNoFile) {
     { std::ofstream(file) << "x"; }
     std::string line;
     EXPECT_FALSE(
-        DESK_SaveScreenshot(file.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, &line));
-    EXPECT_EQ(line.rfind("Screenshot not saved: cannot write in " + file.string(), 0), 0u) << line;
+        SCREENSHOT_Save(file.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, &line));
+    // Not "exists": no other name is tried, and the reason is the system's own.
+    EXPECT_EQ(line, "Screenshot not saved: cannot write in " + file.string() + " (" +
+                        std::strerror(ENOTDIR) + ")");
 
-    EXPECT_FALSE(DESK_SaveScreenshot(dir.c_str(), kWhen, nullptr, kPitch, kWidth, kHeight, &line));
+    EXPECT_FALSE(SCREENSHOT_Save(dir.c_str(), kWhen, nullptr, kPitch, kWidth, kHeight, &line));
     EXPECT_EQ(line, "Screenshot not taken: no frame has been shown yet");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// A write that fails (as on a full disk: here past the file-size limit, which fails the
+// buffered rest at close) leaves no partial file behind and says why.
+TEST_F(Screenshot, AFailedWriteLeavesNoFileBehind) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    std::string line;
+    const bool saved_shot = Save(&line);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved_shot);
+    const std::string path = (dir / "bandroll-20261218-181500.png").string();
+    EXPECT_EQ(line, "Screenshot not saved: " + path + " (" + std::strerror(EFBIG) + ")");
+    EXPECT_FALSE(fs::exists(path));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end run of the SDL2 backend's desktop services: options, scale modes, window and full
-# screen, screenshots and the timing graph under a virtual X server; the second monitor and a
-# scale-2 output under a nested weston.
+# screen, screenshots and the timing graph under a virtual X server (one row under a window
+# manager, openbox); the second monitor and a scale-2 output under a nested weston.
 #
 #   desktop.sh BANDROLL E2E_FRAMES
 #
@@ -12,7 +12,7 @@ set -u
 bandroll=$(realpath "$1")
 frames=$(realpath "$2")
 
-for tool in Xvfb xdotool xwd xwininfo /usr/bin/convert weston weston-screenshooter; do
+for tool in Xvfb xdotool xwd xwininfo xprop /usr/bin/convert weston weston-screenshooter openbox; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is missing (scripts/test installs it)"
         exit 77
@@ -68,12 +68,15 @@ mkdir -p "$work/pic"
 # ---- 1920 x 1080 under X ---------------------------------------------------------------------
 start_x 1920x1080
 
-run_bandroll --display=5
-wait "$pid"
-code=$?
-report "--display=5 of one display: exit 2 listing the displays" \
-    "$([ "$code" = 2 ] && grep -q "display.*0 (1920x1080)" "$work/err" && echo 1)" \
-    "exit $code, $(cat "$work/err")"
+# One past the last display, and far past it.
+for n in 1 5; do
+    run_bandroll --display=$n
+    wait "$pid"
+    code=$?
+    report "--display=$n of one display: exit 2 listing the displays" \
+        "$([ "$code" = 2 ] && grep -q "display.*0 (1920x1080)" "$work/err" && echo 1)" \
+        "exit $code, $(cat "$work/err")"
+done
 
 run_bandroll --verbose --scale=integer
 verbose=$(cat "$work/err")
@@ -150,6 +153,25 @@ end_bandroll
 report "--window=800x600: an 800x600 window; nothing on standard error without --verbose" \
     "$([ "${size%%+*}" = 800x600 ] && [ "$code" = 0 ] && [ ! -s "$work/err" ] && echo 1)" \
     "$size, exit $code, $(cat "$work/err")"
+
+# Under a window manager --window is honoured at start-up as well: a window of the size asked
+# for, never full screen.
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+groups+=("$wm")
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+run_bandroll --window=800x600
+size=$(size_of)
+state=$(xprop -id "$window" _NET_WM_STATE 2>/dev/null)
+end_bandroll
+report "--window=800x600 under a window manager: an 800x600 window, not full screen" \
+    "$([ "${size%%+*}" = 800x600 ] && [[ $state != *FULLSCREEN* ]] && [ "$code" = 0 ] && echo 1)" \
+    "$size, $state, exit $code, $(cat "$work/err")"
+kill "$wm" 2>/dev/null
+wait "$wm" 2>/dev/null
 stop_x
 
 # ---- nested weston ---------------------------------------------------------------------------

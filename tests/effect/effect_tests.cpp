@@ -259,8 +259,15 @@ TEST_F(EffectTest, ShowsThePictureAfterInitAndRollsOneRowMorePerFrame) {
     EXPECT_EQ(At(first, 168, 39), At(picture, 168, 39));
     EXPECT_EQ(At(first, 168, 600), At(picture, 168, 600));
 
-    // Every frame of a whole cycle is what a restore then FFX_ScrollRect gives, byte for byte.
+    // Every frame of a whole cycle is what a restore then FFX_ScrollRect gives, byte for byte,
+    // whatever the frame held before: once it is scribbled over, above, beside and below the
+    // band as well as inside it.
     for (int counter = 10; counter <= 247; ++counter) {
+        if (counter == 100) {
+            for (std::size_t i = 0; i < frame_.size(); ++i) {
+                frame_[i] = static_cast<std::uint8_t>(i * 31 + 7);
+            }
+        }
         FFX_Update(frame_.data(), 0.0f);
         std::vector<std::uint32_t> expected = picture;
         FFX_ScrollRect(expected.data(), FFX_BAND_LEFT, FFX_BAND_TOP, FFX_BAND_RIGHT,

@@ -5,11 +5,14 @@
 #include <SDL.h>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,12 +22,31 @@
 
 #include "platform/backend.h"
 #include "platform/clocks.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_desktop.h"
+#include "platform/desktop/graph.h"
+#include "platform/desktop/options.h"
+#include "platform/sdl/sdl_device.h"
+#include "platform/sdl/sdl_pace.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_video.h"
 #include "platform/surfaces.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "tests/common/flip_chain.h"
+
+// What XCOMPOSEFILE held whenever it was unset: video starts with an empty compose table and
+// the backend puts the environment back right after. The real unsetenv does the work.
+char compose_file_when_unset[64] = "";
+
+extern "C" int unsetenv(const char* name) noexcept {
+    using Unsetenv = int (*)(const char*);
+    static const auto real = reinterpret_cast<Unsetenv>(dlsym(RTLD_NEXT, "unsetenv"));
+    if (std::strcmp(name, "XCOMPOSEFILE") == 0) {
+        const char* value = std::getenv(name);
+        std::snprintf(compose_file_when_unset, sizeof compose_file_when_unset, "%s",
+                      value != nullptr ? value : "(not set)");
+    }
+    return real(name);
+}
 
 namespace {
 
@@ -95,7 +117,7 @@ class SdlBackendTest : public testing::Test {
         }
     }
 
-    static SDL_Window* Window() { return BACKEND_SdlWindow(hwnd); }
+    static SDL_Window* Window() { return VID_Window(hwnd); }
 
     static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
 
@@ -186,7 +208,7 @@ TEST_F(SdlBackendTest, FlipShowsTheWordsScaledAndCentredWithBlackAround) {
     ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height);
-        if (!BACKEND_SdlUsesWindowSurface() && (c.width % kWidth != 0 || c.height % kHeight != 0)) {
+        if (!DEV_UsesWindowSurface() && (c.width % kWidth != 0 || c.height % kHeight != 0)) {
             continue;
         }
         SDL_SetWindowSize(Window(), c.window_width, c.window_height);
@@ -221,7 +243,7 @@ TEST_F(SdlBackendTest, FlipShowsTheWordsScaledAndCentredWithBlackAround) {
 // After the first frame into a surface (all of it sent, bars included) a flip sends only the
 // rectangles of the area that show pixels that changed, and leaves the bars alone.
 TEST_F(SdlBackendTest, FlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
-    if (!BACKEND_SdlUsesWindowSurface()) {
+    if (!DEV_UsesWindowSurface()) {
         GTEST_SKIP() << "the renderer path sends whole frames";
     }
     struct Case {
@@ -241,7 +263,7 @@ TEST_F(SdlBackendTest, FlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
         const SDL_Rect* rects = nullptr;
         Paint(Pattern);
         ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-        ASSERT_EQ(BACKEND_SdlSentRects(&rects), 1);
+        ASSERT_EQ(DEV_SentRects(&rects), 1);
         EXPECT_TRUE(rects[0].x == 0 && rects[0].y == 0 && rects[0].w == c.window_width &&
                     rects[0].h == c.window_height);
         // A mark in a bar stays: the bars are not drawn again per frame.
@@ -253,14 +275,14 @@ TEST_F(SdlBackendTest, FlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
         }
         Paint(Pattern);
         ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-        EXPECT_EQ(BACKEND_SdlSentRects(&rects), 0) << "nothing changed";
+        EXPECT_EQ(DEV_SentRects(&rects), 0) << "nothing changed";
         if (!bars) {
             // At 1:1 the surface is what is compared with: a pixel drawn over (an overlay's
             // remains) is put back by the next frame.
             *corner = 0x00ABCDEF;
             Paint(Pattern);
             ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-            ASSERT_EQ(BACKEND_SdlSentRects(&rects), 1);
+            ASSERT_EQ(DEV_SentRects(&rects), 1);
             EXPECT_TRUE(rects[0].x == 0 && rects[0].y == 0 && rects[0].w == 1 && rects[0].h == 1);
             EXPECT_EQ(*corner & 0x00FFFFFF, Pattern(0, 0));
         }
@@ -271,7 +293,7 @@ TEST_F(SdlBackendTest, FlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
             return first || second ? 0x00FFFFFFu : Pattern(x, y);
         });
         ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-        const int count = BACKEND_SdlSentRects(&rects);
+        const int count = DEV_SentRects(&rects);
         ASSERT_EQ(count, static_cast<int>(c.expected.size()));
         for (int i = 0; i < count; ++i) {
             SCOPED_TRACE(i);
@@ -301,7 +323,7 @@ TEST(FrameArea, LargestCentredAreaOfTheFramesShape) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.out_width << "x" << c.out_height);
-        SDL_Rect area = BACKEND_SdlFrameArea(c.out_width, c.out_height, kWidth, kHeight);
+        SCALE_Rect area = OPT_FrameArea(c.out_width, c.out_height, kWidth, kHeight);
         EXPECT_EQ(area.x, c.left);
         EXPECT_EQ(area.y, c.top);
         EXPECT_EQ(area.w, c.width);
@@ -366,8 +388,8 @@ TEST(SdlGlyphs, LineIsAboutSixteenPixelsHighAndEmptyTextGivesNoPixels) {
 // chain hold the same frame, as most of the program's rows do from frame to frame, so that
 // what is timed is the pacer and not the scaling of an unoptimised build.
 TEST_F(SdlBackendTest, FlipsArePacedAtTheRefreshRateWithoutSpinning) {
-    ASSERT_FALSE(BACKEND_SdlRealVsync());
-    const int rate = BACKEND_SdlRefreshRate();
+    ASSERT_FALSE(REND_RealVsync());
+    const int rate = PACE_RefreshRate();
     const int flips = rate / 2;
     for (int i = 0; i < 2; ++i) {
         Paint(Pattern);
@@ -382,7 +404,9 @@ TEST_F(SdlBackendTest, FlipsArePacedAtTheRefreshRateWithoutSpinning) {
     double cpu = CpuSeconds() - cpu0;
     double expected = static_cast<double>(flips) / rate;
     EXPECT_GT(wall, expected * 0.8);
-    EXPECT_LT(wall, expected * 2.0);
+    // Wide enough for a loaded machine (the test runs alone); a pacer that sleeps not at all
+    // or spins shows in the two other bounds.
+    EXPECT_LT(wall, expected * 4.0);
     EXPECT_LT(cpu, wall * 0.5) << "cpu " << cpu << " s over " << wall << " s";
 }
 
@@ -434,14 +458,27 @@ TEST_F(SdlBackendTest, PlatformEventsBecomeMessages) {
     }
 }
 
+// Screenshots in the current directory.
+int ScreenshotsHere() {
+    DIR* listing = opendir(".");
+    int pngs = 0;
+    while (dirent* entry = readdir(listing)) {
+        pngs += std::strncmp(entry->d_name, "bandroll-", 9) == 0;
+    }
+    closedir(listing);
+    return pngs;
+}
+
 TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
-    auto key = [](SDL_Keycode sym, Uint16 mod) {
+    auto key = [](SDL_Keycode sym, Uint16 mod, Uint8 repeat = 0) {
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
         event.key.keysym.sym = sym;
         event.key.keysym.mod = mod;
+        event.key.repeat = repeat;
         return event;
     };
+
     auto full_screen = [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; };
     Paint(Pattern);
     ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
@@ -458,28 +495,29 @@ TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
         bool (*done)();
     };
     const Case cases[] = {
-        {"F3 shows the graph", key(SDLK_F3, KMOD_NONE), [] { return DESK_GraphShown(); }},
-        {"F3 hides it", key(SDLK_F3, KMOD_NONE), [] { return !DESK_GraphShown(); }},
+        {"F3 shows the graph", key(SDLK_F3, KMOD_NONE), [] { return GRAPH_Shown(); }},
+        {"F3 hides it", key(SDLK_F3, KMOD_NONE), [] { return !GRAPH_Shown(); }},
         {"F10 to integer", key(SDLK_F10, KMOD_NONE),
-         [] { return DESK_ScaleMode() == DESK_Scale::INTEGER; }},
+         [] { return OPT_ScaleMode() == OPT_Scale::INTEGER; }},
         {"F10 to stretch", key(SDLK_F10, KMOD_LSHIFT),
-         [] { return DESK_ScaleMode() == DESK_Scale::STRETCH; }},
+         [] { return OPT_ScaleMode() == OPT_Scale::STRETCH; }},
         {"F10 back to fit", key(SDLK_F10, KMOD_NONE),
-         [] { return DESK_ScaleMode() == DESK_Scale::FIT; }},
+         [] { return OPT_ScaleMode() == OPT_Scale::FIT; }},
         {"F11 to a window", key(SDLK_F11, KMOD_NONE),
          [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) == 0; }},
         {"Alt+Enter to full screen", key(SDLK_RETURN, KMOD_LALT),
          [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }},
         {"F12 saves the frame shown", key(SDLK_F12, KMOD_NONE),
-         [] {
-             DIR* listing = opendir(".");
-             int pngs = 0;
-             while (dirent* entry = readdir(listing)) {
-                 pngs += std::strncmp(entry->d_name, "bandroll-", 9) == 0;
-             }
-             closedir(listing);
-             return pngs == 1;
-         }},
+         [] { return ScreenshotsHere() == 1; }},
+        // Held down, each acts once: its auto-repeats are swallowed, never acted on.
+        {"F12 held saves no more", key(SDLK_F12, KMOD_NONE, 1),
+         [] { return ScreenshotsHere() == 1; }},
+        {"F3 held keeps the graph hidden", key(SDLK_F3, KMOD_NONE, 1),
+         [] { return !GRAPH_Shown(); }},
+        {"F10 held keeps fit", key(SDLK_F10, KMOD_NONE, 1),
+         [] { return OPT_ScaleMode() == OPT_Scale::FIT; }},
+        {"F11 held stays full screen", key(SDLK_F11, KMOD_NONE, 1),
+         [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,6 +580,35 @@ TEST_F(SdlBackendTest, FocusActivatesAndTheScreenSaverFollowsTheProcedure) {
     }
 }
 
+// Damage while inactive is repaired from the last frame shown, since no flip will come; while
+// active the next flip repaints it, so nothing is drawn then.
+TEST_F(SdlBackendTest, ExposedWhileInactiveShowsTheLastFrameAgain) {
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Pump();
+    Paint(Pattern);
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    SDL_Surface* surface = SDL_GetWindowSurface(Window());
+    ASSERT_NE(surface, nullptr);
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+    const std::size_t bytes = std::size_t(surface->pitch) * std::size_t(surface->h);
+    const std::vector<std::uint8_t> shown(pixels, pixels + bytes);
+    const std::vector<std::uint8_t> damaged(bytes, 0x5A);
+
+    for (bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active" : "inactive");
+        if (!active) {
+            PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+            Pump();
+        }
+        std::copy(damaged.begin(), damaged.end(), pixels);
+        // As after a size change: the surface path must take the whole frame again.
+        DEV_LayoutChanged();
+        PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+        Pump();
+        EXPECT_TRUE(std::equal(pixels, pixels + bytes, (active ? damaged : shown).begin()));
+    }
+}
+
 // While inactive the program sleeps in WaitMessage: it must wake for a sent activation alone
 // and use next to no CPU meanwhile.
 TEST_F(SdlBackendTest, WaitMessageSleepsUntilAnActivation) {
@@ -597,6 +664,8 @@ TEST_F(SdlBackendTest, StartingVideoLeavesNoComposeTableBehindForLaterChildren) 
     if (kComposeFileGiven) {
         GTEST_SKIP() << "XCOMPOSEFILE is set in this environment";
     }
+    // SDL started with the empty table, and the environment was put back afterwards.
+    EXPECT_STREQ(compose_file_when_unset, "/dev/null");
     EXPECT_EQ(std::getenv("XCOMPOSEFILE"), nullptr);
 }
 

@@ -1,13 +1,14 @@
-// The SDL2 backend's frame-timing graph (F3): the last flip intervals as bars, drawn over the
-// shown output and never into the program's frame.
+// The frame-timing graph (F3): the last flip intervals as bars, drawn over the shown output and
+// never into the program's frame.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/desktop/graph.h"
+
 #include "platform/backend.h"
-#include "platform/sdl/sdl_desktop.h"
 
 namespace {
 
@@ -57,10 +58,6 @@ struct GraphData {
     bool text_changed = false;
 };
 GraphData data;
-// The renderer path's copy of the panel, made for the renderer in use.
-SDL_Texture* texture = nullptr;
-int texture_width = 0;
-int texture_height = 0;
 
 std::uint32_t* PanelRow(int y) {
     return data.panel + y * PANEL_WIDTH;
@@ -82,7 +79,7 @@ void FillPanel(int top, int bottom, std::uint32_t color) {
 void DrawText(std::int64_t period_ns) {
     FillPanel(0, BARS_TOP, BACKGROUND);
     data.text_changed = true;
-    DESK_GraphStats stats = DESK_GraphSummary(period_ns);
+    GRAPH_Stats stats = GRAPH_Summary(period_ns);
     char line[64];
     if (stats.count == 0) {
         std::snprintf(line, sizeof line, "median --.- ms  p99 --.- ms");
@@ -156,7 +153,7 @@ std::uint32_t* OutputRow(void* pixels, int pitch, int y, int x) {
 }
 
 // Puts panel pixels [x0, x1) of row y into rect, each panel pixel a unit x unit square.
-void PutSpan(void* pixels, int pitch, SDL_Rect rect, int unit, int y, int x0, int x1) {
+void PutSpan(void* pixels, int pitch, SCALE_Rect rect, int unit, int y, int x0, int x1) {
     const std::uint32_t* in = PanelRow(y);
     std::uint32_t* first = OutputRow(pixels, pitch, rect.y + y * unit, rect.x);
     if (unit == 1) {
@@ -182,10 +179,10 @@ void PutSpan(void* pixels, int pitch, SDL_Rect rect, int unit, int y, int x0, in
 }
 
 // Whether panel row y's pixels in the output were covered by one of the rectangles.
-bool Overwritten(SDL_Rect rect, int unit, int y, const SDL_Rect* overwritten, int count) {
-    SDL_Rect row{rect.x, rect.y + y * unit, rect.w, unit};
+bool Overwritten(SCALE_Rect rect, int unit, int y, const SCALE_Rect* overwritten, int count) {
+    SCALE_Rect row{rect.x, rect.y + y * unit, rect.w, unit};
     for (int i = 0; i < count; ++i) {
-        if (SDL_HasIntersection(&row, &overwritten[i])) {
+        if (SCALE_Intersects(row, overwritten[i])) {
             return true;
         }
     }
@@ -195,8 +192,8 @@ bool Overwritten(SDL_Rect rect, int unit, int y, const SDL_Rect* overwritten, in
 // Puts out what the output lacks of the panel: whole rows where it holds nothing of it (all of
 // it when whole, rows overwritten, the text rows when the text changed), else only the
 // columns that changed. Returns the output rectangle written, empty when nothing was.
-SDL_Rect PutOut(void* pixels, int pitch, SDL_Rect rect, int unit, bool whole,
-                const SDL_Rect* overwritten, int count) {
+SCALE_Rect PutOut(void* pixels, int pitch, SCALE_Rect rect, int unit, bool whole,
+                  const SCALE_Rect* overwritten, int count) {
     const int bottom = BARS_TOP + BARS_HEIGHT;
     int first_column = INTERVALS;
     int last_column = -1;
@@ -235,15 +232,15 @@ SDL_Rect PutOut(void* pixels, int pitch, SDL_Rect rect, int unit, bool whole,
     std::fill_n(data.column_changed, INTERVALS, false);
     data.text_changed = false;
     if (end <= top || right <= left) {
-        return SDL_Rect{0, 0, 0, 0};
+        return SCALE_Rect{0, 0, 0, 0};
     }
-    return SDL_Rect{rect.x + left * unit, rect.y + top * unit, (right - left) * unit,
-                    (end - top) * unit};
+    return SCALE_Rect{rect.x + left * unit, rect.y + top * unit, (right - left) * unit,
+                      (end - top) * unit};
 }
 
 }  // namespace
 
-void DESK_GraphToggle() {
+void GRAPH_Toggle() {
     data.shown = !data.shown;
     data.count = 0;
     data.next = 0;
@@ -252,11 +249,11 @@ void DESK_GraphToggle() {
     data.panel_stale = true;
 }
 
-bool DESK_GraphShown() {
+bool GRAPH_Shown() {
     return data.shown;
 }
 
-void DESK_GraphFlipped(std::int64_t now_ns) {
+void GRAPH_Flipped(std::int64_t now_ns) {
     if (!data.shown) {
         return;
     }
@@ -274,22 +271,22 @@ void DESK_GraphFlipped(std::int64_t now_ns) {
     data.last_flip_ns = now_ns;
 }
 
-SDL_Rect DESK_GraphRect(SDL_Rect frame) {
+SCALE_Rect GRAPH_Rect(SCALE_Rect frame) {
     int unit = std::clamp(frame.h / UNIT_HEIGHT, 1, MAX_UNIT);
-    SDL_Rect rect{frame.x + OFFSET * unit, frame.y + frame.h - (OFFSET + PANEL_HEIGHT) * unit,
-                  PANEL_WIDTH * unit, PANEL_HEIGHT * unit};
+    SCALE_Rect rect{frame.x + OFFSET * unit, frame.y + frame.h - (OFFSET + PANEL_HEIGHT) * unit,
+                    PANEL_WIDTH * unit, PANEL_HEIGHT * unit};
     if (frame.w < (2 * OFFSET + PANEL_WIDTH) * unit ||
         frame.h < (2 * OFFSET + PANEL_HEIGHT) * unit) {
-        return SDL_Rect{0, 0, 0, 0};
+        return SCALE_Rect{0, 0, 0, 0};
     }
     return rect;
 }
 
-SDL_Rect DESK_GraphDraw(void* pixels, int pitch, SDL_Rect rect, std::int64_t period_ns, bool whole,
-                        const SDL_Rect* overwritten, int count) {
+SCALE_Rect GRAPH_Draw(void* pixels, int pitch, SCALE_Rect rect, std::int64_t period_ns, bool whole,
+                      const SCALE_Rect* overwritten, int count) {
     int unit = rect.w / PANEL_WIDTH;
     if (unit < 1 || rect.w != PANEL_WIDTH * unit || rect.h != PANEL_HEIGHT * unit) {
-        return SDL_Rect{0, 0, 0, 0};
+        return SCALE_Rect{0, 0, 0, 0};
     }
     UpdatePanel(period_ns);
     // Columns are drawn into the panel as they are put out, so a column changed twice since
@@ -302,8 +299,8 @@ SDL_Rect DESK_GraphDraw(void* pixels, int pitch, SDL_Rect rect, std::int64_t per
     return PutOut(pixels, pitch, rect, unit, whole, overwritten, count);
 }
 
-DESK_GraphStats DESK_GraphSummary(std::int64_t period_ns) {
-    DESK_GraphStats stats{data.count, 0.0, 0.0, 0};
+GRAPH_Stats GRAPH_Summary(std::int64_t period_ns) {
+    GRAPH_Stats stats{data.count, 0.0, 0.0, 0};
     if (data.count == 0) {
         return stats;
     }
@@ -321,41 +318,4 @@ DESK_GraphStats DESK_GraphSummary(std::int64_t period_ns) {
     stats.median_ms = median / NS_PER_MS;
     stats.p99_ms = static_cast<double>(sorted[rank - 1]) / NS_PER_MS;
     return stats;
-}
-
-bool DESK_GraphRender(SDL_Renderer* renderer, SDL_Rect frame, std::int64_t period_ns) {
-    SDL_Rect rect = DESK_GraphRect(frame);
-    if (!data.shown || rect.w == 0) {
-        return true;
-    }
-    if (texture != nullptr && (texture_width != rect.w || texture_height != rect.h)) {
-        DESK_GraphForget();
-    }
-    if (texture == nullptr) {
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    rect.w, rect.h);
-        if (texture == nullptr) {
-            return false;
-        }
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-        texture_width = rect.w;
-        texture_height = rect.h;
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
-        return false;
-    }
-    // A streaming texture's pixels are not kept between locks: all of it, every time.
-    DESK_GraphDraw(pixels, pitch, SDL_Rect{0, 0, rect.w, rect.h}, period_ns, true, nullptr, 0);
-    SDL_UnlockTexture(texture);
-    return SDL_RenderCopy(renderer, texture, nullptr, &rect) == 0;
-}
-
-void DESK_GraphForget() {
-    if (texture != nullptr) {
-        SDL_DestroyTexture(texture);
-        texture = nullptr;
-    }
 }

@@ -1,0 +1,189 @@
+// The desktop options: parsing the command line, the options and scale mode in force, and
+// where each scale mode puts the frame.
+#include "platform/desktop/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+constexpr int MAX_WINDOW_SIDE = 16384;
+// The highest display number --display takes.
+constexpr int MAX_DISPLAY = 63;
+
+constexpr const char* HELP =
+    "Usage: bandroll [OPTION]...\n"
+    "Rolls a band of the picture image.raw (640 x 480, RGB) from the current directory.\n"
+    "\n"
+    "  --fullscreen              full screen (the default)\n"
+    "  --window[=WxH]            a resizable window instead, 1280x960 unless given\n"
+    "  --display=N               the monitor to use, from 0 (default: the one holding the\n"
+    "                            pointer, else the first)\n"
+    "  --scale=fit|integer|stretch\n"
+    "                            how the picture fills the screen: as large as its shape\n"
+    "                            allows (default), whole multiples only, or all of it\n"
+    "  --verbose                 one line on standard error on what was found at start-up\n"
+    "  --version                 print the version and exit\n"
+    "  --help                    print this help and exit\n"
+    "\n"
+    "Keys: SPACE frame rate, ESC quit, F11 or Alt+Enter full screen or window,\n"
+    "F10 next scale mode, F12 screenshot into the current directory, F3 frame-timing graph.\n";
+
+struct ScaleName {
+    OPT_Scale scale;
+    const char* name;
+};
+constexpr ScaleName SCALE_NAMES[] = {
+    {OPT_Scale::FIT, "fit"},
+    {OPT_Scale::INTEGER, "integer"},
+    {OPT_Scale::STRETCH, "stretch"},
+};
+
+// The scale key's cycle, indexed by the mode in force.
+constexpr OPT_Scale NEXT_SCALE[] = {OPT_Scale::INTEGER, OPT_Scale::STRETCH, OPT_Scale::FIT};
+
+OPT_Options current_options;
+OPT_Scale current_scale = OPT_Scale::FIT;
+
+// A whole number from 'low' to 'high', digits only.
+bool ParseNumber(std::string_view text, int low, int high, int* value) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') {
+        return false;
+    }
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return error == std::errc{} && end == text.data() + text.size() && *value >= low &&
+           *value <= high;
+}
+
+bool ParseSize(std::string_view text, int* width, int* height) {
+    std::size_t x = text.find('x');
+    return x != std::string_view::npos &&
+           ParseNumber(text.substr(0, x), 1, MAX_WINDOW_SIDE, width) &&
+           ParseNumber(text.substr(x + 1), 1, MAX_WINDOW_SIDE, height);
+}
+
+OPT_Parsed Fail(std::string error) {
+    OPT_Parsed parsed;
+    parsed.run = false;
+    parsed.exit_code = OPT_USAGE_EXIT;
+    parsed.error = "bandroll: " + std::move(error);
+    return parsed;
+}
+
+}  // namespace
+
+OPT_Parsed OPT_Parse(int argc, const char* const* argv) {
+    OPT_Parsed parsed;
+    OPT_Options& options = parsed.options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::size_t equals = arg.find('=');
+        std::string_view name = arg.substr(0, equals);
+        bool has_value = equals != std::string_view::npos;
+        std::string_view value = has_value ? arg.substr(equals + 1) : std::string_view{};
+        bool flag = name == "--help" || name == "--version" || name == "--verbose" ||
+                    name == "--fullscreen";
+        if (flag && has_value) {
+            return Fail(std::string(name) + " takes no value");
+        }
+        if (name == "--help" || name == "--version") {
+            parsed.run = false;
+            parsed.exit_code = 0;
+            parsed.out = name == "--help" ? HELP : "bandroll " BANDROLL_VERSION "\n";
+            return parsed;
+        } else if (name == "--verbose") {
+            options.verbose = true;
+        } else if (name == "--fullscreen") {
+            options.window = false;
+        } else if (name == "--window") {
+            options.window = true;
+            if (has_value && !ParseSize(value, &options.window_width, &options.window_height)) {
+                return Fail("--window: '" + std::string(value) +
+                            "' is not WIDTHxHEIGHT with sides from 1 to " +
+                            std::to_string(MAX_WINDOW_SIDE));
+            }
+        } else if (name == "--display") {
+            if (!ParseNumber(value, 0, MAX_DISPLAY, &options.display)) {
+                return Fail("--display: '" + std::string(value) +
+                            "' is not a display number from 0 to " + std::to_string(MAX_DISPLAY));
+            }
+        } else if (name == "--scale") {
+            bool known = false;
+            for (const ScaleName& scale : SCALE_NAMES) {
+                if (value == scale.name) {
+                    options.scale = scale.scale;
+                    known = true;
+                }
+            }
+            if (!known) {
+                return Fail("--scale: '" + std::string(value) + "' is not fit, integer or stretch");
+            }
+        } else {
+            return Fail("unknown option '" + std::string(arg) + "' (see bandroll --help)");
+        }
+    }
+    return parsed;
+}
+
+void OPT_SetCurrent(const OPT_Options& options) {
+    current_options = options;
+    current_scale = options.scale;
+}
+
+const OPT_Options& OPT_Current() {
+    return current_options;
+}
+
+OPT_Scale OPT_ScaleMode() {
+    return current_scale;
+}
+
+void OPT_SetScaleMode(OPT_Scale scale) {
+    current_scale = scale;
+}
+
+const char* OPT_ScaleName(OPT_Scale scale) {
+    for (const ScaleName& name : SCALE_NAMES) {
+        if (name.scale == scale) {
+            return name.name;
+        }
+    }
+    return "fit";
+}
+
+SCALE_Rect OPT_FrameRect(int out_width, int out_height, int frame_width, int frame_height,
+                         OPT_Scale scale) {
+    if (out_width <= 0 || out_height <= 0 || frame_width <= 0 || frame_height <= 0) {
+        return SCALE_Rect{0, 0, 0, 0};
+    }
+    if (scale == OPT_Scale::STRETCH) {
+        return SCALE_Rect{0, 0, out_width, out_height};
+    }
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    int factor = std::min(out_width / frame_width, out_height / frame_height);
+    if (scale == OPT_Scale::INTEGER && factor >= 1) {
+        width = std::int64_t{frame_width} * factor;
+        height = std::int64_t{frame_height} * factor;
+    } else {
+        width = out_width;
+        height = std::int64_t{out_width} * frame_height / frame_width;
+        if (height > out_height) {
+            height = out_height;
+            width = std::int64_t{out_height} * frame_width / frame_height;
+        }
+    }
+    return SCALE_Rect{static_cast<int>((out_width - width) / 2),
+                      static_cast<int>((out_height - height) / 2), static_cast<int>(width),
+                      static_cast<int>(height)};
+}
+
+OPT_Scale OPT_NextScale(OPT_Scale scale) {
+    return NEXT_SCALE[static_cast<int>(scale)];
+}
+
+SCALE_Rect OPT_FrameArea(int out_width, int out_height, int frame_width, int frame_height) {
+    return OPT_FrameRect(out_width, out_height, frame_width, frame_height, current_scale);
+}

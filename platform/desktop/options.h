@@ -1,0 +1,60 @@
+// The desktop options around the program: the command line, the scale modes and where each
+// puts the frame, and the options in force. Nothing here talks to a display.
+#pragma once
+
+#include <string>
+
+#include "platform/desktop/scale.h"
+
+// How the 640 x 480 frame fills the output; always nearest-neighbour.
+enum class OPT_Scale {
+    FIT,      // the largest size keeping the aspect ratio, centred, black bars
+    INTEGER,  // the largest whole multiple that fits, centred (fit when none does)
+    STRETCH,  // the whole output
+};
+
+// What the user asked for on the command line; the defaults are the program as it always was.
+struct OPT_Options {
+    bool window = false;  // a decorated, resizable window instead of full screen
+    int window_width = 1280;
+    int window_height = 960;
+    int display = -1;  // 0-based display; -1: the one holding the pointer, else the first
+    OPT_Scale scale = OPT_Scale::FIT;
+    bool verbose = false;  // one start-up line on standard error
+};
+
+// The outcome of parsing: either run with options, or end at once with exit_code after
+// printing out (to standard output) or error (one line, to standard error).
+struct OPT_Parsed {
+    bool run = true;
+    int exit_code = 0;
+    std::string out;
+    std::string error;
+    OPT_Options options;
+};
+
+// Exit code for a bad command line.
+inline constexpr int OPT_USAGE_EXIT = 2;
+
+// Parses main's arguments (argv[0] is skipped). Pure: prints nothing and touches no state.
+OPT_Parsed OPT_Parse(int argc, const char* const* argv);
+
+// The options in force: set once by the backend's start-up from what OPT_Parse gave (which
+// also sets the scale mode); defaults before it (unit tests).
+void OPT_SetCurrent(const OPT_Options& options);
+const OPT_Options& OPT_Current();
+
+// The scale mode in force: the option's, then whatever the scale key made of it.
+OPT_Scale OPT_ScaleMode();
+void OPT_SetScaleMode(OPT_Scale scale);
+// The mode after scale in the scale key's cycle: fit, integer, stretch, fit ...
+OPT_Scale OPT_NextScale(OPT_Scale scale);
+const char* OPT_ScaleName(OPT_Scale scale);
+
+// Where a frame_width x frame_height frame goes in an output of out_width x out_height pixels
+// under scale. Pure; the rectangle lies inside the output, empty when either size is.
+SCALE_Rect OPT_FrameRect(int out_width, int out_height, int frame_width, int frame_height,
+                         OPT_Scale scale);
+
+// OPT_FrameRect under the scale mode in force: where every present path puts the frame.
+SCALE_Rect OPT_FrameArea(int out_width, int out_height, int frame_width, int frame_height);

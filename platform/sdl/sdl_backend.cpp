@@ -1,0 +1,166 @@
+// The SDL2 backend's side of platform/backend.h: each hook handed to the file that owns it.
+#include "platform/backend.h"
+
+#include <cstdio>
+
+#include <SDL.h>
+
+#include "platform/desktop/options.h"
+#include "platform/sdl/sdl_desktop.h"
+#include "platform/sdl/sdl_device.h"
+#include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_options.h"
+#include "platform/sdl/sdl_report.h"
+#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_x11.h"
+#include "platform/surfaces.h"
+
+bool BACKEND_Start(int argc, char** argv, int* exit_code) {
+    OPT_Parsed parsed = OPT_Parse(argc, argv);
+    if (!parsed.run) {
+        std::fputs(parsed.out.c_str(), stdout);
+        if (!parsed.error.empty()) {
+            std::fprintf(stderr, "%s\n", parsed.error.c_str());
+        }
+        *exit_code = parsed.exit_code;
+        return false;
+    }
+    OPT_SetCurrent(parsed.options);
+    // A display that is not there is a bad command line too, said before anything shows. When
+    // there is no video at all the program's own start-up reports that as always.
+    int display = parsed.options.display;
+    if (display >= 0 && VID_Ready() && display >= SDL_GetNumVideoDisplays()) {
+        std::fprintf(stderr, "bandroll: --display=%d: there is no such display; displays: %s\n",
+                     display, SOPT_DisplayList().c_str());
+        *exit_code = OPT_USAGE_EXIT;
+        return false;
+    }
+    return true;
+}
+
+// The program runs once per process.
+bool BACKEND_RunAgain(int /*exit_code*/) {
+    return false;
+}
+
+bool BACKEND_Fails(const char* /*call*/, HRESULT* /*result*/) {
+    return false;
+}
+
+void BACKEND_TextDrawn(LPCSTR /*text*/, int /*x*/, int /*y*/, DWORD /*color*/, int /*bk_mode*/) {}
+
+void BACKEND_PumpEvents(bool wait) {
+    EVT_Pump(wait);
+}
+
+void BACKEND_ScreenSize(int* width, int* height) {
+    *width = 0;
+    *height = 0;
+    if (!VID_Ready()) {
+        return;
+    }
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(SOPT_TargetDisplay(), &mode) != 0) {
+        REPORT_Failure("SDL_GetDesktopDisplayMode failed");
+        return;
+    }
+    *width = mode.w;
+    *height = mode.h;
+}
+
+bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
+    if (!VID_Ready()) {
+        return false;
+    }
+    // Hidden until ShowWindow; borderless over the display, or the window the user asked for.
+    SDL_Rect place{0, 0, width, height};
+    Uint32 flags = 0;
+    SOPT_WindowPlacement(width, height, &place, &flags);
+    SDL_Window* window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
+    if (window == nullptr) {
+        REPORT_Failure("SDL_CreateWindow failed");
+        return false;
+    }
+    VID_AddWindow(hwnd, window);
+    DEV_WindowMade(window);
+    X11_Watch(window);
+    return true;
+}
+
+void BACKEND_WindowShown(HWND hwnd, bool visible) {
+    SDL_Window* window = VID_Window(hwnd);
+    if (window == nullptr) {
+        return;
+    }
+    if (visible) {
+        SDL_ShowWindow(window);
+        // Making the renderer may have remade the window since it was created.
+        X11_Watch(window);
+    } else {
+        SDL_HideWindow(window);
+    }
+}
+
+void BACKEND_WindowFocused(HWND hwnd) {
+    SDL_Window* window = VID_Window(hwnd);
+    if (window == nullptr) {
+        return;
+    }
+    SDL_RaiseWindow(window);
+    // Drivers that cannot move the focus never report any either (dummy, offscreen): there the
+    // window counts as active from now on.
+    if (SDL_SetWindowInputFocus(window) != 0 || VID_Headless()) {
+        EVT_SetFocused(hwnd, true);
+    }
+}
+
+void BACKEND_WindowDestroyed(HWND hwnd) {
+    if (SDL_Window* window = VID_Window(hwnd)) {
+        DEV_WindowGone(window);
+        X11_Forget(window);
+        VID_DestroyWindow(hwnd);
+    }
+    if (VID_WindowCount() == 0) {
+        EVT_NoWindows();
+    }
+}
+
+void BACKEND_ShowCursor(bool visible) {
+    VID_ShowCursor(visible);
+}
+
+void BACKEND_AllowScreenSaver(bool allowed) {
+    VID_AllowScreenSaver(allowed);
+}
+
+void BACKEND_AllowMonitorPower(bool allowed) {
+    VID_AllowMonitorPower(allowed);
+}
+
+HRESULT BACKEND_CreateDevice() {
+    return DEV_CreateDevice();
+}
+
+HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD flags) {
+    return DEV_SetCooperativeLevel(hwnd, flags);
+}
+
+HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD /*bpp*/) {
+    return DEV_SetDisplayMode(width, height);
+}
+
+LONG BACKEND_SurfacePitch(DWORD row_bytes) {
+    return DEV_SurfacePitch(row_bytes);
+}
+
+HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
+    HRESULT hr = DEV_Present(pixels, pitch, width, height);
+    if (hr == DD_OK) {
+        DESK_Flipped();
+    }
+    return hr;
+}
+
+HRESULT BACKEND_Restore() {
+    return DEV_Restore();
+}

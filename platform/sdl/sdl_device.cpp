@@ -1,0 +1,297 @@
+// The SDL2 backend's display device: the device hooks, the present path chosen once with its
+// fallback, lost state, the frame last shown and redraws.
+#include "platform/sdl/sdl_device.h"
+
+#include "platform/backend.h"
+#include "platform/sdl/sdl_options.h"
+#include "platform/sdl/sdl_pace.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_report.h"
+#include "platform/sdl/sdl_surface.h"
+#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_x11.h"
+#include "platform/surfaces.h"
+
+namespace {
+
+constexpr DWORD BYTES_PER_PIXEL = 4;
+constexpr DWORD PITCH_ALIGN = 64;
+
+// The ways a frame reaches the screen. A new one is one more value here, one more branch in
+// ChoosePath and in each switch below.
+enum class Path { NONE, WINDOW_SURFACE, RENDERER };
+
+SDL_Window* target = nullptr;
+Path path = Path::NONE;
+int frame_width = 0;
+int frame_height = 0;
+bool lost = false;
+// Whether the path holds a frame it can show again.
+bool has_frame = false;
+// The frame the last flip showed, for screenshots: the layer keeps it as its front buffer
+// until the next flip.
+const void* shown_pixels = nullptr;
+LONG shown_pitch = 0;
+// The window surface's failure is said once, not on every frame that fails the same way.
+bool surface_failure_said = false;
+
+void ForgetFrame() {
+    has_frame = false;
+    shown_pixels = nullptr;
+}
+
+void DropPath() {
+    ForgetFrame();
+    REND_Drop();
+    SURF_Forget();
+    path = Path::NONE;
+    target = nullptr;
+    lost = false;
+    PACE_Restart();
+}
+
+// The present path for window, chosen once: the window surface where OpenGL would be drawn
+// by the CPU (known before any OpenGL context is made, so Mesa is never loaded for nothing)
+// and on the drivers that show nothing; else a renderer, dropped again for the window surface
+// when it turns out to be OpenGL drawn by the CPU after all. A renderer named in
+// SDL_RENDER_DRIVER is used as named.
+Path ChoosePath(SDL_Window* window) {
+    const bool renderer_named = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+    if (!renderer_named) {
+        if (VID_DriverIs("dummy") || VID_DriverIs("offscreen")) {
+            return Path::WINDOW_SURFACE;
+        }
+        if (VID_DriverIs("x11") && REND_GlWouldBeOnCpu(window)) {
+            return Path::WINDOW_SURFACE;
+        }
+    }
+    if (!REND_Make(window)) {
+        return Path::NONE;
+    }
+    if (!renderer_named && VID_DriverIs("x11") && REND_MadeGlOnCpu()) {
+        REND_Drop();
+        return Path::WINDOW_SURFACE;
+    }
+    return Path::RENDERER;
+}
+
+bool MakePath(SDL_Window* window) {
+    DropPath();
+    path = ChoosePath(window);
+    if (path == Path::NONE) {
+        return false;
+    }
+    target = window;
+    PACE_TakeRate(window);
+    return true;
+}
+
+// What the frame's size needs besides the path itself: the texture, or the copy of the frame
+// shown last. Never allocates per frame.
+bool MakeFrameStore() {
+    ForgetFrame();
+    switch (path) {
+        case Path::RENDERER:
+            return REND_MakeTexture(frame_width, frame_height);
+        case Path::WINDOW_SURFACE:
+        case Path::NONE:
+            break;
+    }
+    return SURF_Prepare(frame_width, frame_height);
+}
+
+// The surfaces count as lost, and Restore tries again.
+HRESULT Lose() {
+    lost = true;
+    PLAT_LoseSurfaces();
+    return DDERR_SURFACELOST;
+}
+
+HRESULT LoseWindowSurface(const char* what) {
+    if (!surface_failure_said) {
+        REPORT_Failure(what);
+        surface_failure_said = true;
+    }
+    SURF_Forget();
+    return Lose();
+}
+
+HRESULT PresentToRenderer(const void* pixels, LONG pitch) {
+    return REND_Present(pixels, static_cast<int>(pitch), &has_frame) ? DD_OK : DDERR_GENERIC;
+}
+
+HRESULT PresentToSurface(const void* pixels, LONG pitch) {
+    switch (SURF_Present(target, pixels, static_cast<int>(pitch), &has_frame)) {
+        case SURF_Result::SHOWN:
+            return DD_OK;
+        case SURF_Result::NO_SURFACE:
+            return LoseWindowSurface("SDL_GetWindowSurface failed");
+        case SURF_Result::UPDATE_FAILED:
+            return LoseWindowSurface("SDL_UpdateWindowSurfaceRects failed");
+        case SURF_Result::WRONG_FORMAT:
+            break;
+    }
+    // Not 32-bit xRGB (a display of another depth): SDL's renderer converts instead.
+    if (!REND_Make(target)) {
+        return DDERR_GENERIC;
+    }
+    ForgetFrame();
+    if (!REND_MakeTexture(frame_width, frame_height)) {
+        return DDERR_GENERIC;
+    }
+    path = Path::RENDERER;
+    return PresentToRenderer(pixels, pitch);
+}
+
+}  // namespace
+
+HRESULT DEV_CreateDevice() {
+    return VID_Ready() ? DD_OK : DDERR_GENERIC;
+}
+
+HRESULT DEV_SetCooperativeLevel(HWND hwnd, DWORD flags) {
+    SDL_Window* window = VID_Window(hwnd);
+    if (window == nullptr) {
+        return DDERR_INVALIDPARAMS;
+    }
+    // Desktop full screen: a real mode switch misbehaves without a window manager and
+    // disturbs other monitors; the frame is scaled instead.
+    // A window instead when the user asked for one (--window, F11).
+    bool full_screen =
+        (flags & DDSCL_FULLSCREEN) != 0 && (flags & DDSCL_EXCLUSIVE) != 0 && SOPT_FullScreen();
+    // Without a window manager the window already covers the display as made: asking SDL
+    // would only wait 100 ms for a move nobody makes. SDL then counts it as a window.
+    bool nothing_to_do = full_screen && X11_WithoutWindowManager(window) &&
+                         (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0;
+    if (!nothing_to_do &&
+        SDL_SetWindowFullscreen(window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        REPORT_Failure("SDL_SetWindowFullscreen failed");
+        return DDERR_GENERIC;
+    }
+    if (window != target && (!MakePath(window) || (frame_width != 0 && !MakeFrameStore()))) {
+        return DDERR_GENERIC;
+    }
+    return DD_OK;
+}
+
+// The shared layer has already refused every mode but 32 bits at a size it can hold.
+HRESULT DEV_SetDisplayMode(DWORD width, DWORD height) {
+    if (path == Path::NONE) {
+        return DDERR_NOEXCLUSIVEMODE;
+    }
+    frame_width = static_cast<int>(width);
+    frame_height = static_cast<int>(height);
+    PACE_TakeRate(target);
+    return MakeFrameStore() ? DD_OK : DDERR_UNSUPPORTEDMODE;
+}
+
+LONG DEV_SurfacePitch(DWORD row_bytes) {
+    return static_cast<LONG>((row_bytes + PITCH_ALIGN - 1) / PITCH_ALIGN * PITCH_ALIGN);
+}
+
+HRESULT DEV_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
+    bool ready = false;
+    switch (path) {
+        case Path::NONE:
+            break;
+        case Path::WINDOW_SURFACE:
+            ready = SURF_Prepared();
+            break;
+        case Path::RENDERER:
+            ready = REND_HasTexture();
+            break;
+    }
+    if (lost || !ready) {
+        return DDERR_SURFACELOST;
+    }
+    if (static_cast<int>(width) != frame_width || static_cast<int>(height) != frame_height ||
+        pitch < static_cast<LONG>(width * BYTES_PER_PIXEL)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    HRESULT hr = path == Path::WINDOW_SURFACE ? PresentToSurface(pixels, pitch)
+                                              : PresentToRenderer(pixels, pitch);
+    if (hr == DD_OK) {
+        shown_pixels = pixels;
+        shown_pitch = pitch;
+    }
+    return hr;
+}
+
+HRESULT DEV_Restore() {
+    if (target == nullptr) {
+        return DDERR_GENERIC;
+    }
+    if (path == Path::NONE && !MakePath(target)) {
+        return DDERR_GENERIC;
+    }
+    if (frame_width != 0 && !MakeFrameStore()) {
+        return DDERR_GENERIC;
+    }
+    lost = false;
+    return DD_OK;
+}
+
+void DEV_WindowMade(SDL_Window* window) {
+    MakePath(window);
+}
+
+void DEV_WindowGone(SDL_Window* window) {
+    if (window == target) {
+        DropPath();
+    }
+}
+
+void DEV_RenderReset() {
+    Lose();
+}
+
+void DEV_Redraw() {
+    if (!has_frame || lost) {
+        return;
+    }
+    switch (path) {
+        case Path::WINDOW_SURFACE:
+            SURF_Redraw(target, shown_pixels, static_cast<int>(shown_pitch));
+            break;
+        case Path::RENDERER:
+            REND_Redraw();
+            break;
+        case Path::NONE:
+            break;
+    }
+}
+
+void DEV_LayoutChanged() {
+    SURF_Forget();
+}
+
+bool DEV_ShownFrame(const void** pixels, int* pitch, int* width, int* height) {
+    if (shown_pixels == nullptr || lost) {
+        return false;
+    }
+    *pixels = shown_pixels;
+    *pitch = static_cast<int>(shown_pitch);
+    *width = frame_width;
+    *height = frame_height;
+    return true;
+}
+
+DEV_Description DEV_Describe() {
+    DEV_Description description{"window surface", REND_RealVsync(), 0, 0,
+                                frame_width,      frame_height};
+    if (path == Path::RENDERER) {
+        REND_Output(&description.name, &description.out_width, &description.out_height);
+    } else {
+        SURF_Size(&description.out_width, &description.out_height);
+    }
+    return description;
+}
+
+bool DEV_UsesWindowSurface() {
+    return path == Path::WINDOW_SURFACE;
+}
+
+int DEV_SentRects(const SDL_Rect** rects) {
+    int count = SURF_SentRects(rects);
+    return path == Path::WINDOW_SURFACE ? count : 0;
+}

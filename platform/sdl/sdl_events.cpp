@@ -1,0 +1,215 @@
+// The SDL2 backend's event pump: focus, keys, quit, display loss and destroyed windows as the
+// layer's messages.
+#include "platform/sdl/sdl_events.h"
+
+#include <SDL.h>
+
+#include "platform/backend.h"
+#include "platform/common/params.h"
+#include "platform/sdl/sdl_desktop.h"
+#include "platform/sdl/sdl_device.h"
+#include "platform/sdl/sdl_report.h"
+#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_wayland.h"
+#include "platform/sdl/sdl_x11.h"
+#include "platform/window.h"
+
+namespace {
+
+// Focus as last reported to the layer, so that repeated focus events activate only once.
+bool focused = false;
+// Re-entry guard: a window procedure may peek at the queue while the pump sends it a message.
+bool pumping = false;
+// Whether the current pump has posted or sent anything: a blocking pump waits for that.
+bool delivered = false;
+
+void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd != nullptr) {
+        PostMessageA(hwnd, msg, wParam, lParam);
+        delivered = true;
+    }
+}
+
+void Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd != nullptr) {
+        SendMessageA(hwnd, msg, wParam, lParam);
+        delivered = true;
+    }
+}
+
+struct KeyName {
+    SDL_Keycode key;
+    WPARAM vk;
+};
+
+// Keys with a virtual-key code of their own; letters and digits are mapped by range.
+constexpr KeyName KEY_NAMES[] = {
+    {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_SPACE, VK_SPACE},   {SDLK_BACKSPACE, 0x08},
+    {SDLK_TAB, 0x09},         {SDLK_RETURN, 0x0D},      {SDLK_KP_ENTER, 0x0D},
+    {SDLK_LSHIFT, 0x10},      {SDLK_RSHIFT, 0x10},      {SDLK_LCTRL, 0x11},
+    {SDLK_RCTRL, 0x11},       {SDLK_LALT, 0x12},        {SDLK_RALT, 0x12},
+    {SDLK_PAUSE, 0x13},       {SDLK_CAPSLOCK, 0x14},    {SDLK_PAGEUP, 0x21},
+    {SDLK_PAGEDOWN, 0x22},    {SDLK_END, 0x23},         {SDLK_HOME, 0x24},
+    {SDLK_LEFT, 0x25},        {SDLK_UP, 0x26},          {SDLK_RIGHT, 0x27},
+    {SDLK_DOWN, 0x28},        {SDLK_PRINTSCREEN, 0x2C}, {SDLK_INSERT, 0x2D},
+    {SDLK_DELETE, 0x2E},      {SDLK_KP_0, 0x60},        {SDLK_KP_1, 0x61},
+    {SDLK_KP_2, 0x62},        {SDLK_KP_3, 0x63},        {SDLK_KP_4, 0x64},
+    {SDLK_KP_5, 0x65},        {SDLK_KP_6, 0x66},        {SDLK_KP_7, 0x67},
+    {SDLK_KP_8, 0x68},        {SDLK_KP_9, 0x69},        {SDLK_F1, 0x70},
+    {SDLK_F2, 0x71},          {SDLK_F3, 0x72},          {SDLK_F4, 0x73},
+    {SDLK_F5, 0x74},          {SDLK_F6, 0x75},          {SDLK_F7, 0x76},
+    {SDLK_F8, 0x77},          {SDLK_F9, 0x78},          {SDLK_F10, 0x79},
+    {SDLK_F11, 0x7A},         {SDLK_F12, 0x7B},
+};
+
+WPARAM VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return static_cast<WPARAM>(key - SDLK_a + 'A');
+    }
+    if (key >= SDLK_0 && key <= SDLK_9) {
+        return static_cast<WPARAM>(key);
+    }
+    for (const KeyName& name : KEY_NAMES) {
+        if (name.key == key) {
+            return name.vk;
+        }
+    }
+    return 0;
+}
+
+void SendSetCursor(HWND hwnd) {
+    Send(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), PLAT_SetCursorClientMoveParam());
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+    HWND hwnd = VID_HwndOf(SDL_GetWindowFromID(event.windowID));
+    switch (event.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            EVT_SetFocused(hwnd, true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            EVT_SetFocused(hwnd, false);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            Post(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            SendSetCursor(hwnd);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // While active the next frame repaints anyway.
+            if (!focused) {
+                DEV_Redraw();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+bool LostWayland() {
+    for (int i = 0; i < VID_WindowCount(); ++i) {
+        if (WAYLAND_Lost(VID_WindowAt(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A window another client destroyed is a closed window: the program ends as it does on a
+// close request.
+void PostDestroyedWindows() {
+    while (SDL_Window* window = X11_TakeGone()) {
+        Post(VID_HwndOf(window), WM_CLOSE, 0, 0);
+    }
+}
+
+void HandleEvent(const SDL_Event& event) {
+    HWND main_window = PLAT_MainWindow();
+    switch (event.type) {
+        case SDL_QUIT:
+            if (LostWayland()) {
+                WAYLAND_EndOnLost();
+            }
+            // SIGINT and SIGTERM: ended as the program ends on ESC.
+            if (main_window != nullptr) {
+                Post(main_window, WM_CLOSE, 0, 0);
+            } else {
+                PostQuitMessage(0);
+                delivered = true;
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(event.window);
+            break;
+        case SDL_KEYDOWN:
+            // The backend's own keys (full screen, scale, screenshot, graph) stop here.
+            if (!DESK_HandleKey(event.key)) {
+                Post(main_window, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
+                     PLAT_KeyDownParam(event.key.keysym.scancode, event.key.repeat != 0));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            SendSetCursor(main_window);
+            break;
+        case SDL_SYSWMEVENT:
+            X11_Event(event.syswm.msg);
+            PostDestroyedWindows();
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            DEV_RenderReset();
+            break;
+        default:
+            break;
+    }
+}
+
+// Handles every queued event; then X errors held meanwhile can be judged.
+void DrainQueue() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        HandleEvent(event);
+    }
+    X11_Settle();
+}
+
+}  // namespace
+
+void EVT_SetFocused(HWND hwnd, bool now_focused) {
+    if (hwnd == nullptr || focused == now_focused) {
+        return;
+    }
+    focused = now_focused;
+    PLAT_Activate(hwnd, now_focused);
+    delivered = true;
+}
+
+void EVT_NoWindows() {
+    focused = false;
+}
+
+void EVT_Pump(bool wait) {
+    if (pumping) {
+        return;
+    }
+    // A program that waits before any window exists still gets SIGINT and SIGTERM as SDL_QUIT.
+    if (!VID_Running() && (!wait || !VID_StartEvents())) {
+        return;
+    }
+    pumping = true;
+    delivered = false;
+    // X errors may have shown a window destroyed before its DestroyNotify came.
+    PostDestroyedWindows();
+    DrainQueue();
+    while (wait && !delivered) {
+        SDL_Event event;
+        if (!SDL_WaitEvent(&event)) {
+            REPORT_Failure("SDL_WaitEvent failed");
+            break;
+        }
+        HandleEvent(event);
+        DrainQueue();
+    }
+    pumping = false;
+}

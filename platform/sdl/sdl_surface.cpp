@@ -1,0 +1,297 @@
+// The window-surface present path: surface, bars, scaled changed rows, the rectangles sent
+// and what an overlay that moves leaves behind.
+#include "platform/sdl/sdl_surface.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/desktop/graph.h"
+#include "platform/desktop/options.h"
+#include "platform/desktop/scale.h"
+#include "platform/sdl/sdl_pace.h"
+#include "platform/sdl/sdl_rect.h"
+
+namespace {
+
+constexpr std::size_t BYTES_PER_PIXEL = 4;
+// The rectangles one present sends at most; more changed runs are merged into the last one.
+constexpr int MAX_SENT_RECTS = 16;
+
+int frame_width = 0;
+int frame_height = 0;
+// The surface is SDL's; it is found again whenever SDL made a new one (a size change), and
+// the bars and the whole frame are drawn then, and only then.
+SDL_Surface* surface = nullptr;
+int surface_width = 0;
+int surface_height = 0;
+void* surface_pixels = nullptr;
+SDL_Rect area{0, 0, 0, 0};
+// The frame last scaled into the surface, so that only rows that differ are scaled and sent
+// (unused at 1:1, where the surface's area is that frame); and for each column of the area,
+// the frame column it shows.
+std::unique_ptr<std::uint32_t[]> shown;
+std::unique_ptr<int[]> column_of;
+int column_count = 0;
+bool surface_fresh = false;
+// The frame being presented, while a present runs.
+const std::uint8_t* present_pixels = nullptr;
+int present_pitch = 0;
+SDL_Rect sent[MAX_SENT_RECTS];
+int sent_count = 0;
+// Where the timing graph was drawn into the surface, empty when it was not.
+SDL_Rect graph_drawn{0, 0, 0, 0};
+
+bool MapColumns() {
+    if (column_count != area.w || column_of == nullptr) {
+        column_of.reset(new (std::nothrow) int[std::size_t(area.w > 0 ? area.w : 1)]);
+        column_count = column_of != nullptr ? area.w : 0;
+    }
+    if (column_of == nullptr) {
+        return false;
+    }
+    SCALE_MapColumns(frame_width, area.w, column_of.get());
+    return true;
+}
+
+enum class Found { SURFACE, NONE, WRONG_FORMAT };
+
+// Takes SDL's window surface, finding it again when SDL made a new one. A new or resized one
+// gets its bars and then a whole frame.
+Found FindSurface(SDL_Window* window) {
+    SDL_Surface* now = SDL_GetWindowSurface(window);
+    if (now == nullptr) {
+        return Found::NONE;
+    }
+    if (now == surface && now->w == surface_width && now->h == surface_height &&
+        now->pixels == surface_pixels) {
+        return Found::SURFACE;
+    }
+    SURF_Forget();
+    const Uint32 format = now->format->format;
+    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
+        return Found::WRONG_FORMAT;
+    }
+    area = RECT_ToSdl(OPT_FrameArea(now->w, now->h, frame_width, frame_height));
+    if (!MapColumns() || SDL_FillRect(now, nullptr, 0) != 0) {
+        return Found::NONE;
+    }
+    surface = now;
+    surface_width = now->w;
+    surface_height = now->h;
+    surface_pixels = now->pixels;
+    surface_fresh = true;
+    return Found::SURFACE;
+}
+
+std::uint32_t* SurfaceRow(int y) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                            std::ptrdiff_t{y} * surface->pitch);
+}
+
+// At 1:1 the surface's area itself is the frame shown last: rows are compared with it and
+// copied straight into it, with no copy of their own to keep.
+bool OneToOne() {
+    return area.w == frame_width && area.h == frame_height;
+}
+
+// Scales frame columns [x0, x1) of shown rows [y0, y1) into the area.
+SDL_Rect ScaleRows(int x0, int x1, int y0, int y1) {
+    const SCALE_Source32 source{shown.get(), std::ptrdiff_t{frame_width} * 4, frame_width,
+                                frame_height};
+    const SCALE_Target32 target{static_cast<std::uint8_t*>(surface->pixels), surface->pitch,
+                                RECT_FromSdl(area), column_of.get()};
+    return RECT_ToSdl(SCALE_Rows(source, target, x0, x1, y0, y1));
+}
+
+// Adds a rectangle to send this present. Past the limit the last one grows to cover it.
+void MarkChanged(const SDL_Rect& rect) {
+    if (rect.w <= 0 || rect.h <= 0) {
+        return;
+    }
+    if (sent_count < MAX_SENT_RECTS) {
+        sent[sent_count++] = rect;
+        return;
+    }
+    SDL_Rect& last = sent[MAX_SENT_RECTS - 1];
+    SDL_UnionRect(&last, &rect, &last);
+}
+
+// Copies the frame's rows that differ from the ones shown, and scales each run of them into
+// the surface (at 1:1 they are compared with the surface and copied into it), marking what
+// changed; with a fresh surface every row counts as changed.
+void TakeChangedRows(const std::uint8_t* pixels, int pitch) {
+    const bool direct = OneToOne();
+    int run_start = -1;
+    int run_x0 = frame_width;
+    int run_x1 = 0;
+    const std::size_t row_bytes = std::size_t(frame_width) * BYTES_PER_PIXEL;
+    for (int y = 0; y <= frame_height; ++y) {
+        bool changed = false;
+        if (y < frame_height) {
+            const auto* in =
+                reinterpret_cast<const std::uint32_t*>(pixels + std::ptrdiff_t{y} * pitch);
+            std::uint32_t* copy = direct ? SurfaceRow(area.y + y) + area.x
+                                         : shown.get() + std::ptrdiff_t{y} * frame_width;
+            if (surface_fresh) {
+                std::memcpy(copy, in, row_bytes);
+                changed = true;
+                run_x0 = 0;
+                run_x1 = frame_width;
+            } else if (std::memcmp(copy, in, row_bytes) != 0) {
+                int x0 = 0;
+                while (copy[x0] == in[x0]) {
+                    ++x0;
+                }
+                int x1 = frame_width;
+                while (copy[x1 - 1] == in[x1 - 1]) {
+                    --x1;
+                }
+                std::memcpy(copy + x0, in + x0, std::size_t(x1 - x0) * BYTES_PER_PIXEL);
+                changed = true;
+                run_x0 = x0 < run_x0 ? x0 : run_x0;
+                run_x1 = x1 > run_x1 ? x1 : run_x1;
+            }
+        }
+        if (changed && run_start < 0) {
+            run_start = y;
+        } else if (!changed && run_start >= 0) {
+            MarkChanged(direct ? SDL_Rect{area.x + run_x0, area.y + run_start, run_x1 - run_x0,
+                                          y - run_start}
+                               : ScaleRows(run_x0, run_x1, run_start, y));
+            run_start = -1;
+            run_x0 = frame_width;
+            run_x1 = 0;
+        }
+    }
+}
+
+// For an overlay that moves or goes: puts back what the frame being presented (or a bar)
+// shows under a rectangle of the surface, and has it sent.
+void RestoreUnder(const SDL_Rect& rect) {
+    SDL_Rect bounds{0, 0, surface_width, surface_height};
+    SDL_Rect clipped;
+    if (surface == nullptr || !SDL_IntersectRect(&rect, &bounds, &clipped)) {
+        return;
+    }
+    SDL_FillRect(surface, &clipped, 0);
+    SDL_Rect inside;
+    if (SDL_IntersectRect(&clipped, &area, &inside)) {
+        if (OneToOne()) {
+            for (int y = inside.y; y < inside.y + inside.h; ++y) {
+                const std::uint8_t* in =
+                    present_pixels + std::ptrdiff_t{y - area.y} * present_pitch;
+                std::memcpy(SurfaceRow(y) + inside.x,
+                            in + std::ptrdiff_t{inside.x - area.x} * BYTES_PER_PIXEL,
+                            std::size_t(inside.w) * BYTES_PER_PIXEL);
+            }
+        } else {
+            // The frame lines the first and last destination lines show.
+            const int x0 = SCALE_Source(inside.x - area.x, area.w, frame_width);
+            const int x1 = SCALE_Source(inside.x + inside.w - 1 - area.x, area.w, frame_width) + 1;
+            const int y0 = SCALE_Source(inside.y - area.y, area.h, frame_height);
+            const int y1 = SCALE_Source(inside.y + inside.h - 1 - area.y, area.h, frame_height) + 1;
+            ScaleRows(x0, x1, y0, y1);
+        }
+    }
+    MarkChanged(clipped);
+}
+
+// The overlay point: runs once per present after the frame's changed rows are in the surface
+// and before they are sent. Whatever is drawn must be passed to MarkChanged; a frame row that
+// changes later is scaled over it, and RestoreUnder puts back what it covered. The timing
+// graph (F3) is drawn here; only what the frame's changed rows covered and what the graph
+// changed is drawn and sent, so the graph costs a column or two per frame.
+void DrawOverlay() {
+    SDL_Rect rect =
+        GRAPH_Shown() ? RECT_ToSdl(GRAPH_Rect(RECT_FromSdl(area))) : SDL_Rect{0, 0, 0, 0};
+    bool whole = !SDL_RectEquals(&rect, &graph_drawn);
+    if (whole) {
+        if (graph_drawn.w > 0) {
+            RestoreUnder(graph_drawn);
+        }
+        graph_drawn = rect;
+    }
+    if (rect.w > 0) {
+        SCALE_Rect changed[MAX_SENT_RECTS];
+        for (int i = 0; i < sent_count; ++i) {
+            changed[i] = RECT_FromSdl(sent[i]);
+        }
+        MarkChanged(RECT_ToSdl(GRAPH_Draw(surface->pixels, surface->pitch, RECT_FromSdl(rect),
+                                          PACE_PeriodNs(), whole, changed, sent_count)));
+    }
+}
+
+}  // namespace
+
+bool SURF_Prepare(int width, int height) {
+    frame_width = width;
+    frame_height = height;
+    shown.reset(new (std::nothrow) std::uint32_t[std::size_t(width) * std::size_t(height)]);
+    SURF_Forget();
+    return shown != nullptr;
+}
+
+bool SURF_Prepared() {
+    return shown != nullptr;
+}
+
+void SURF_Forget() {
+    surface = nullptr;
+    surface_pixels = nullptr;
+    surface_width = 0;
+    surface_height = 0;
+    sent_count = 0;
+    graph_drawn = SDL_Rect{0, 0, 0, 0};
+}
+
+SURF_Result SURF_Present(SDL_Window* window, const void* pixels, int pitch, bool* taken) {
+    switch (FindSurface(window)) {
+        case Found::SURFACE:
+            break;
+        case Found::NONE:
+            return SURF_Result::NO_SURFACE;
+        case Found::WRONG_FORMAT:
+            return SURF_Result::WRONG_FORMAT;
+    }
+    sent_count = 0;
+    present_pixels = static_cast<const std::uint8_t*>(pixels);
+    present_pitch = pitch;
+    TakeChangedRows(present_pixels, pitch);
+    *taken = true;
+    DrawOverlay();
+    PACE_Wait();
+    int result = 0;
+    if (surface_fresh) {
+        sent[0] = SDL_Rect{0, 0, surface_width, surface_height};
+        sent_count = 1;
+        result = SDL_UpdateWindowSurface(window);
+    } else if (sent_count > 0) {
+        result = SDL_UpdateWindowSurfaceRects(window, sent, sent_count);
+    }
+    surface_fresh = false;
+    // SDL answers so when it made the surface invalid (a size change under way).
+    return result == 0 ? SURF_Result::SHOWN : SURF_Result::UPDATE_FAILED;
+}
+
+void SURF_Redraw(SDL_Window* window, const void* shown_frame, int shown_pitch) {
+    if (FindSurface(window) != Found::SURFACE) {
+        return;
+    }
+    if (surface_fresh && shown_frame != nullptr) {
+        TakeChangedRows(static_cast<const std::uint8_t*>(shown_frame), shown_pitch);
+        surface_fresh = false;
+    }
+    SDL_UpdateWindowSurface(window);
+}
+
+int SURF_SentRects(const SDL_Rect** rects) {
+    *rects = sent;
+    return sent_count;
+}
+
+void SURF_Size(int* width, int* height) {
+    *width = surface_width;
+    *height = surface_height;
+}

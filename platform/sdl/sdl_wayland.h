@@ -1,0 +1,20 @@
+// What the SDL2 backend asks of Wayland directly, beside SDL: whether a compositor with a seat
+// is there, and whether it went away.
+#pragma once
+
+#include <string>
+
+#include <SDL.h>
+
+// Called by the video start before it lets SDL's Wayland driver start: connects to the
+// compositor SDL would use and makes sure it offers a seat (SDL 2.26 crashes without one).
+// False, with a line's worth in why, when the compositor is absent, fails or has no seat.
+bool WAYLAND_Usable(std::string* why);
+
+// Called by the event pump when SDL reports a quit: true when it came because the window's
+// Wayland connection broke (SDL 2.26 says so only as a quit). False on other drivers.
+bool WAYLAND_Lost(SDL_Window* window);
+
+// Called by the event pump once WAYLAND_Lost said so: the compositor went away. Says so on
+// standard error and ends the process at once, as on X11, where Xlib leaves no choice.
+[[noreturn]] void WAYLAND_EndOnLost();

@@ -1,0 +1,43 @@
+// What the SDL2 backend asks of X11 directly, beside SDL: the keyboard handed to the pointer,
+// a lost connection and windows destroyed by other clients, and what the server offers.
+// Every call does nothing (or answers false) on any other driver.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+// Called by the message box before a box shows: on X11 without a window manager nobody moves
+// the keyboard to a new window, and SDL gave it to ours explicitly when the window was shown.
+// When the window has the keyboard, handing it back to the pointer lets the user point at
+// the box and answer it; a window manager focuses the box itself anyway.
+void X11_FocusToPointer(SDL_Window* window);
+
+// Called by the backend for each window it made or shows: from now on a lost connection ends
+// the process with a line on standard error, and the window errors that follow the window
+// being destroyed by another client no longer end it.
+void X11_Watch(SDL_Window* window);
+
+// Called by the backend just before it destroys a watched window itself.
+void X11_Forget(SDL_Window* window);
+
+// Called by the event pump with each SDL_SYSWMEVENT: notes a watched window destroyed.
+void X11_Event(const SDL_SysWMmsg* message);
+
+// Called by the event pump at the end of each pump, once the queued events are seen: a window
+// error that turned out to be about none of the watched windows is handled as X11 would
+// (which ends the process with X11's report).
+void X11_Settle();
+
+// Called by the event pump: a watched window that someone else destroyed, once each; null
+// when there is none. The window stays the window table's to destroy.
+SDL_Window* X11_TakeGone();
+
+// Called by the device before it makes any renderer for a window: true when the window is on
+// an X server whose OpenGL could only be drawn by the CPU (no direct rendering, as on a
+// virtual X server).
+bool X11_DrawsGlInSoftware(SDL_Window* window);
+
+// Called by the device for the program's window: true when it is on an X server with no
+// window manager (none announces itself on the root window), where full screen means no more
+// than a window over the whole display.
+bool X11_WithoutWindowManager(SDL_Window* window);
