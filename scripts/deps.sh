@@ -13,6 +13,8 @@ TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
 TEST_PACKAGES+=(xvfb xauth xdotool x11-apps x11-utils imagemagick procps)
 # The end-to-end test on Wayland: a nested weston, its screenshooter and a client of its own.
 TEST_PACKAGES+=(weston)
+# The minimal wl_shm client beside bandroll in bench/sdl: xdg-shell from the protocol files.
+TEST_PACKAGES+=(wayland-protocols)
 # bench/sdl/measure.sh times the pacer's wake-ups with strace.
 TEST_PACKAGES+=(strace)
 # The Debian package's test: building it, then checking it as Debian's tools do.
