@@ -1,12 +1,14 @@
 // bandroll's frame path on Wayland through the wl_shm present (platform/sdl/sdl_wlshm.h), for
 // measure.sh and the Wayland present test: an SDL window made without GL, and per frame the
 // program's work: FFX_Update into the Framebuffer, the row copy into a back buffer, then the
-// band's rows (and the rows the buffer is behind by) scaled into the free wl_shm buffer.
+// band's rows (and the rows the buffer is behind by) scaled into the free wl_shm buffer, which
+// holds the frame's rectangle (the bars are the present's backdrop).
 //
 //   wlshm_present [--window]   (in a directory holding image.raw; runs until killed or quit)
 //
-// Full screen unless --window (a decorated 640 x 480 window). Prints "wlshm_present WxH scale
-// S" once the first frame is committed; exits 1 with a line when the compositor goes away.
+// Full screen unless --window (a 640 x 480 window, with libdecor's frame). Prints "wlshm_present
+// WxH scale S" once the first frame is committed; exits 1 with a line when the compositor goes
+// away.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <SDL_vulkan.h>
@@ -48,6 +50,10 @@ int main(int argc, char** argv) {
         return Fail("image.raw", "cannot be read");
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    // libdecor draws the frame of a window where the compositor draws none, but loads about
+    // 11 MB of libraries and buffers: only for a window that starts windowed.
+    // SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR=1 in the environment asks for it anyway.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, windowed ? "1" : "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return Fail("SDL_Init", SDL_GetError());
     }
@@ -127,16 +133,17 @@ int main(int argc, char** argv) {
         }
         const int band0 = scale_rows::FirstShowing(FFX_BAND_TOP, kHeight, area.h);
         const int band1 = scale_rows::FirstShowing(FFX_BAND_BOTTOM, kHeight, area.h);
-        // Area rows to write: the band, and whatever the buffer is behind by.
+        // Rows to write: the band, and whatever the buffer is behind by.
         int y0 = band0;
         int y1 = band1;
         if (target.stale_top < target.stale_bottom) {
-            y0 = std::min(y0, target.stale_top - area.y);
-            y1 = std::max(y1, target.stale_bottom - area.y);
+            y0 = std::min(y0, target.stale_top);
+            y1 = std::max(y1, target.stale_bottom);
         }
+        const scale_rows::Area whole{0, 0, area.w, area.h};
         scale_rows::Scale(back.data(), kWidth, kHeight, kWidth * 4, target.pixels, target.pitch,
-                          area, column_of, y0, y1);
-        if (WLSHM_Commit(area.y + band0, area.y + band1) == WLSHM_LOST) {
+                          whole, column_of, y0, y1);
+        if (WLSHM_Commit(band0, band1) == WLSHM_LOST) {
             return Fail("the Wayland display", "lost");
         }
         if (!told) {

@@ -1,11 +1,12 @@
-// The Wayland present without GL: two (or three) wl_shm buffers of our own on SDL's surface,
-// paced by frame callbacks, damaged by rows, on an event queue of the module's own.
+// The Wayland present without GL: two (or three) wl_shm buffers of our own on a subsurface
+// over SDL's surface, paced by frame callbacks, damaged by rows, on an event queue of our own.
 #include "platform/sdl/sdl_wlshm.h"
 
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr std::uint32_t SHM_VERSION = 1;
+constexpr std::uint32_t COMPOSITOR_VERSION = 4;  // up to wl_surface.damage_buffer
+constexpr std::uint32_t SUBCOMPOSITOR_VERSION = 1;
 constexpr std::uint32_t BUFFER_SCALE_SINCE = 3;   // wl_surface.set_buffer_scale
 constexpr std::uint32_t DAMAGE_BUFFER_SINCE = 4;  // wl_surface.damage_buffer
 constexpr int BYTES_PER_PIXEL = 4;
@@ -31,17 +34,23 @@ struct Present {
     wl_display* display = nullptr;
     wl_event_queue* queue = nullptr;
     wl_display* display_wrapper = nullptr;  // the display's requests, answered on our queue
-    wl_surface* surface = nullptr;          // SDL's surface, through a wrapper on our queue
+    wl_surface* parent = nullptr;           // SDL's surface, through a wrapper on our queue
+    wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
+    wl_surface* surface = nullptr;  // ours, where the frames go
+    wl_subsurface* subsurface = nullptr;
     std::uint32_t surface_version = 0;
     wl_shm* shm = nullptr;
+    wl_buffer* backdrop = nullptr;  // on SDL's surface: the bars
     wl_callback* frame_callback = nullptr;
     bool frame_wanted = true;  // the compositor asked for a frame (or none was shown yet)
     bool lost = false;
 
-    int width = 0;
+    int window_width = 0;
+    int window_height = 0;
+    int width = 0;  // of the buffers: the frame rectangle
     int height = 0;
     int scale = 1;
-    int shown_scale = 1;
     WLSHM_Rect frame;
     std::uint32_t bar_pixel = 0;
     bool damage_all = true;
@@ -110,10 +119,18 @@ WLSHM_Status WaitFor(bool (*done)(), int timeout_ms) {
 }
 
 void OnGlobal(void* /*data*/, wl_registry* registry, std::uint32_t name, const char* interface,
-              std::uint32_t /*version*/) {
+              std::uint32_t version) {
     if (present.shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
         present.shm =
             static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, SHM_VERSION));
+    } else if (present.compositor == nullptr &&
+               std::strcmp(interface, wl_compositor_interface.name) == 0) {
+        present.compositor = static_cast<wl_compositor*>(wl_registry_bind(
+            registry, name, &wl_compositor_interface, std::min(version, COMPOSITOR_VERSION)));
+    } else if (present.subcompositor == nullptr &&
+               std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+        present.subcompositor = static_cast<wl_subcompositor*>(
+            wl_registry_bind(registry, name, &wl_subcompositor_interface, SUBCOMPOSITOR_VERSION));
     }
 }
 
@@ -153,61 +170,83 @@ void DropBuffers() {
         }
         buffer = Buffer{};
     }
+    if (present.backdrop != nullptr) {
+        wl_buffer_destroy(present.backdrop);
+        present.backdrop = nullptr;
+    }
     present.book = SHMROWS_Book{};
     present.current = -1;
 }
 
-SHMROWS_Span FrameRows() {
-    return {present.frame.y, present.frame.y + present.frame.h};
-}
-
-// The bars around the frame rectangle: drawn once, when the buffer is made.
-void DrawBars(std::uint32_t* pixels) {
-    const WLSHM_Rect& f = present.frame;
-    for (int y = 0; y < present.height; ++y) {
-        std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * present.width;
-        if (y < f.y || y >= f.y + f.h) {
-            std::fill(row, row + present.width, present.bar_pixel);
-            continue;
-        }
-        std::fill(row, row + f.x, present.bar_pixel);
-        std::fill(row + f.x + f.w, row + present.width, present.bar_pixel);
+// A shared-memory file of size bytes, or -1.
+int MemoryFile(std::size_t size) {
+    const int fd = memfd_create("bandroll-frame", MFD_CLOEXEC);
+    if (fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        close(fd);
+        return -1;
     }
+    return fd;
 }
 
-// One more buffer of the configured size in a memory file of its own; -1 when none can be had.
+// A buffer of width x height pixels over the file fd, which it keeps.
+wl_buffer* ShmBuffer(int fd, int width, int height) {
+    const int stride = width * BYTES_PER_PIXEL;
+    wl_shm_pool* pool =
+        wl_shm_create_pool(present.shm, fd, static_cast<std::int32_t>(stride * height));
+    wl_buffer* buffer =
+        wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    return buffer;
+}
+
+// The window-sized backdrop on SDL's surface. A fresh file reads as zeros, which is black:
+// only another colour is written, so a black one costs no memory of ours.
+bool MakeBackdrop() {
+    const std::size_t size =
+        static_cast<std::size_t>(present.window_width) * present.window_height * BYTES_PER_PIXEL;
+    const int fd = MemoryFile(size);
+    if (fd < 0) {
+        return false;
+    }
+    if ((present.bar_pixel & 0xFFFFFF) != 0) {
+        void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (memory == MAP_FAILED) {
+            close(fd);
+            return false;
+        }
+        auto* pixels = static_cast<std::uint32_t*>(memory);
+        std::fill(pixels, pixels + size / BYTES_PER_PIXEL, present.bar_pixel);
+        munmap(memory, size);
+    }
+    present.backdrop = ShmBuffer(fd, present.window_width, present.window_height);
+    close(fd);
+    return true;
+}
+
+// One more buffer of the frame's size; -1 when none can be had.
 int AddBuffer() {
-    const int index = SHMROWS_Add(&present.book, FrameRows());
+    const int index = SHMROWS_Add(&present.book, {0, present.height});
     if (index < 0) {
         return -1;
     }
     Buffer& buffer = present.buffers[index];
-    const int stride = present.width * BYTES_PER_PIXEL;
-    buffer.size = static_cast<std::size_t>(stride) * present.height;
-    const int fd = memfd_create("bandroll-frame", MFD_CLOEXEC);
-    if (fd < 0 || ftruncate(fd, static_cast<off_t>(buffer.size)) != 0) {
+    buffer.size = static_cast<std::size_t>(present.width) * present.height * BYTES_PER_PIXEL;
+    const int fd = MemoryFile(buffer.size);
+    void* memory =
+        fd < 0 ? MAP_FAILED : mmap(nullptr, buffer.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
         if (fd >= 0) {
             close(fd);
         }
-        --present.book.count;
-        return -1;
-    }
-    void* memory = mmap(nullptr, buffer.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (memory == MAP_FAILED) {
-        close(fd);
+        buffer = Buffer{};
         --present.book.count;
         return -1;
     }
     buffer.memory = memory;
-    wl_shm_pool* pool = wl_shm_create_pool(present.shm, fd, static_cast<std::int32_t>(buffer.size));
-    buffer.buffer = wl_shm_pool_create_buffer(pool, 0, present.width, present.height, stride,
-                                              WL_SHM_FORMAT_XRGB8888);
-    // The buffer keeps the pool's memory; the pool and the file are no longer needed.
-    wl_shm_pool_destroy(pool);
+    buffer.buffer = ShmBuffer(fd, present.width, present.height);
     close(fd);
     wl_buffer_add_listener(buffer.buffer, &BUFFER_LISTENER,
                            reinterpret_cast<void*>(static_cast<std::intptr_t>(index)));
-    DrawBars(static_cast<std::uint32_t*>(memory));
     return index;
 }
 
@@ -219,9 +258,8 @@ bool WLSHM_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::s
     present.queue = wl_display_create_queue(display);
     present.display_wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(present.display_wrapper), present.queue);
-    present.surface = static_cast<wl_surface*>(wl_proxy_create_wrapper(surface));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(present.surface), present.queue);
-    present.surface_version = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface));
+    present.parent = static_cast<wl_surface*>(wl_proxy_create_wrapper(surface));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(present.parent), present.queue);
 
     wl_registry* registry = wl_display_get_registry(present.display_wrapper);
     wl_registry_add_listener(registry, &REGISTRY_LISTENER, nullptr);
@@ -231,47 +269,73 @@ bool WLSHM_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::s
     const WLSHM_Status status = WaitFor([] { return synced; }, timeout_ms);
     wl_callback_destroy(sync);
     wl_registry_destroy(registry);
-    if (status != WLSHM_READY || present.shm == nullptr) {
+    if (status != WLSHM_READY || present.shm == nullptr || present.compositor == nullptr ||
+        present.subcompositor == nullptr) {
         *why = status == WLSHM_LOST      ? "the Wayland connection broke"
                : status == WLSHM_TIMEOUT ? "the compositor did not answer"
-                                         : "the compositor offers no wl_shm";
+                                         : "the compositor offers no wl_shm or no subsurfaces";
         WLSHM_Close();
         return false;
     }
-    return true;
+    present.surface = wl_compositor_create_surface(present.compositor);
+    present.surface_version = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(present.surface));
+    present.subsurface =
+        wl_subcompositor_get_subsurface(present.subcompositor, present.surface, present.parent);
+    // Its commits show at once, not with SDL's surface's next commit.
+    wl_subsurface_set_desync(present.subsurface);
+    // Pointer events go through it to SDL's surface: SDL ignores surfaces it did not make.
+    wl_region* nowhere = wl_compositor_create_region(present.compositor);
+    wl_surface_set_input_region(present.surface, nowhere);
+    wl_region_destroy(nowhere);
+    return Flush();
 }
 
 bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::uint32_t bar_pixel,
                      std::string* why) {
-    if (width == present.width && height == present.height && scale == present.scale &&
-        bar_pixel == present.bar_pixel && std::memcmp(&frame, &present.frame, sizeof frame) == 0 &&
-        present.book.count > 0) {
+    if (width == present.window_width && height == present.window_height &&
+        scale == present.scale && bar_pixel == present.bar_pixel &&
+        std::memcmp(&frame, &present.frame, sizeof frame) == 0 && present.book.count > 0) {
         return true;
     }
     DropBuffers();
-    present.width = present.height = 0;
-    if (present.shm == nullptr || width <= 0 || height <= 0 || scale <= 0 || width % scale != 0 ||
-        height % scale != 0 || frame.x < 0 || frame.y < 0 || frame.w <= 0 || frame.h <= 0 ||
-        frame.x + frame.w > width || frame.y + frame.h > height) {
-        *why = "the window's buffer size does not fit its scale or frame";
+    present.window_width = present.window_height = present.width = present.height = 0;
+    const bool whole = scale > 0 && width % scale == 0 && height % scale == 0 &&
+                       frame.x % scale == 0 && frame.y % scale == 0 && frame.w % scale == 0 &&
+                       frame.h % scale == 0;
+    if (present.surface == nullptr || !whole || frame.x < 0 || frame.y < 0 || frame.w <= 0 ||
+        frame.h <= 0 || frame.x + frame.w > width || frame.y + frame.h > height) {
+        *why = "the window's size does not fit its scale or frame";
         return false;
     }
-    present.width = width;
-    present.height = height;
+    present.window_width = width;
+    present.window_height = height;
+    present.width = frame.w;
+    present.height = frame.h;
     present.scale = scale;
     present.frame = frame;
     present.bar_pixel = bar_pixel;
     present.damage_all = true;
     // Two buffers from the start: the second is drawn while the compositor shows the first.
-    for (int i = 0; i < 2; ++i) {
-        if (AddBuffer() < 0) {
-            DropBuffers();
-            present.width = present.height = 0;
-            *why = std::string("no memory for the window's buffers: ") + std::strerror(errno);
-            return false;
-        }
+    if (!MakeBackdrop() || AddBuffer() < 0 || AddBuffer() < 0) {
+        DropBuffers();
+        present.window_width = present.window_height = present.width = present.height = 0;
+        *why = std::string("no memory for the window's buffers: ") + std::strerror(errno);
+        return false;
     }
-    return true;
+    if (present.surface_version >= BUFFER_SCALE_SINCE) {
+        wl_surface_set_buffer_scale(present.parent, scale);
+        wl_surface_set_buffer_scale(present.surface, scale);
+    }
+    wl_region* opaque = wl_compositor_create_region(present.compositor);
+    wl_region_add(opaque, 0, 0, frame.w / scale, frame.h / scale);
+    wl_surface_set_opaque_region(present.surface, opaque);
+    wl_region_destroy(opaque);
+    // The position and the backdrop take effect together with SDL's surface's commit.
+    wl_subsurface_set_position(present.subsurface, frame.x / scale, frame.y / scale);
+    wl_surface_attach(present.parent, present.backdrop, 0, 0);
+    wl_surface_damage(present.parent, 0, 0, width / scale, height / scale);
+    wl_surface_commit(present.parent);
+    return Flush();
 }
 
 WLSHM_Status WLSHM_WaitFrame(int timeout_ms) {
@@ -323,10 +387,6 @@ WLSHM_Status WLSHM_Commit(int damage_top, int damage_bottom) {
     const int index = present.current;
     present.current = -1;
     wl_surface* surface = present.surface;
-    if (present.scale != present.shown_scale && present.surface_version >= BUFFER_SCALE_SINCE) {
-        wl_surface_set_buffer_scale(surface, present.scale);
-        present.shown_scale = present.scale;
-    }
     wl_surface_attach(surface, present.buffers[index].buffer, 0, 0);
     SHMROWS_Span damage{damage_top < 0 ? 0 : damage_top,
                         damage_bottom > present.height ? present.height : damage_bottom};
@@ -364,11 +424,23 @@ void WLSHM_Close() {
     if (present.frame_callback != nullptr) {
         wl_callback_destroy(present.frame_callback);
     }
+    if (present.subsurface != nullptr) {
+        wl_subsurface_destroy(present.subsurface);
+    }
+    if (present.surface != nullptr) {
+        wl_surface_destroy(present.surface);
+    }
+    if (present.subcompositor != nullptr) {
+        wl_subcompositor_destroy(present.subcompositor);
+    }
+    if (present.compositor != nullptr) {
+        wl_compositor_destroy(present.compositor);
+    }
     if (present.shm != nullptr) {
         wl_shm_destroy(present.shm);
     }
-    if (present.surface != nullptr) {
-        wl_proxy_wrapper_destroy(present.surface);
+    if (present.parent != nullptr) {
+        wl_proxy_wrapper_destroy(present.parent);
     }
     if (present.display_wrapper != nullptr) {
         wl_proxy_wrapper_destroy(present.display_wrapper);

@@ -1,10 +1,14 @@
 // Frames shown on a Wayland surface from shared-memory buffers of our own: no GL, no EGL.
 //
+// The frame goes on a subsurface of our own over SDL's surface, which holds a black backdrop
+// attached once: SDL 2.26 damages its whole surface after every frame callback, which would
+// make each commit on it repaint everything. The bars are the backdrop, never drawn per frame.
+//
 // The device takes the wl_display and wl_surface of its SDL window (SDL_GetWindowWMInfo; the
 // window made without an EGL surface, see WLSHM_NoGlLibrary) and per frame:
 //   WLSHM_WaitFrame  - paced by the compositor's frame callbacks, with a timeout
-//   WLSHM_Begin      - the free buffer, and which of its rows must be written
-//   (the caller scales its frame's changed rows, and the stale ones, into it)
+//   WLSHM_Begin      - the free buffer (the frame rectangle's size), and which of its rows
+//                      must be written (the caller scales its changed rows and those into it)
 //   WLSHM_Commit     - shows it, damaging only the rows that changed
 // WLSHM_LOST from any of them means the compositor is gone: the caller ends the process with
 // its display-loss exit; the module never retries.
@@ -22,7 +26,7 @@ enum WLSHM_Status {
     WLSHM_LOST,     // the connection to the compositor broke
 };
 
-// A rectangle in buffer pixels.
+// A rectangle in the window's pixels.
 struct WLSHM_Rect {
     int x = 0;
     int y = 0;
@@ -30,10 +34,10 @@ struct WLSHM_Rect {
     int h = 0;
 };
 
-// The buffer handed out by WLSHM_Begin, valid until WLSHM_Commit or WLSHM_Configure: pixels
-// are 0x00RRGGBB words, rows pitch bytes apart. Rows [stale_top, stale_bottom) of the frame
-// rectangle still hold an older frame and must be written (with the frame's changed rows)
-// before the commit; the bars around the frame rectangle are already drawn.
+// The buffer handed out by WLSHM_Begin, valid until WLSHM_Commit or WLSHM_Configure: the
+// frame rectangle's width x height pixels, 0x00RRGGBB words, rows pitch bytes apart. Its rows
+// [stale_top, stale_bottom) still hold an older frame and must be written, with the frame's
+// changed rows, before the commit.
 struct WLSHM_Target {
     std::uint32_t* pixels = nullptr;
     int pitch = 0;
@@ -44,16 +48,18 @@ struct WLSHM_Target {
 };
 
 // Called once by the device for a window whose surface nothing else attaches buffers to.
-// Binds wl_shm on an event queue of the module's own, so that SDL's event pump never runs
-// its callbacks. The display and surface stay SDL's. False, with the reason in why, when the
-// compositor offers no wl_shm, does not answer in timeout_ms or is gone.
+// Binds what it needs on an event queue of the module's own, so that SDL's event pump never
+// runs its callbacks, and puts its subsurface over surface (which takes no input: pointer
+// events stay SDL's). The display and surface stay SDL's. False, with the reason in why, when
+// the compositor offers no wl_shm or subsurfaces, does not answer in timeout_ms or is gone.
 bool WLSHM_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::string* why);
 
 // Called after WLSHM_Open and whenever the window's size in pixels or its output's scale
-// changed: the buffers become width x height pixels shown at buffer scale `scale` (SDL sets
-// the same scale on a window made with SDL_WINDOW_ALLOW_HIGHDPI), the frame is drawn in the
-// rectangle frame and the rest is filled with bar_pixel, once per buffer. Nothing is done
-// when nothing changed. False, with why, when the sizes do not fit (width and height must be
+// changed: the window is width x height pixels at buffer scale `scale` (SDL sets the same on
+// a window made with SDL_WINDOW_ALLOW_HIGHDPI), the frame is shown in the rectangle frame and
+// the rest is bar_pixel (black costs no memory of ours: the backdrop is never written). The
+// next commit shows the new backdrop with the frame. Nothing is done when nothing changed.
+// False, with why, when the sizes do not fit (every size and the frame's corner must be
 // multiples of scale) or no memory can be had; no buffer is then handed out.
 bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::uint32_t bar_pixel,
                      std::string* why);
@@ -68,13 +74,13 @@ WLSHM_Status WLSHM_WaitFrame(int timeout_ms);
 // holds three, waits up to timeout_ms for one. READY fills *target.
 WLSHM_Status WLSHM_Begin(WLSHM_Target* target, int timeout_ms);
 
-// Shows the buffer of the last WLSHM_Begin. Rows [damage_top, damage_bottom) in buffer pixels
-// are the ones that differ from the frame committed before (the whole buffer is damaged on
-// the first commit after WLSHM_Configure); asks for the next frame callback and flushes.
+// Shows the buffer of the last WLSHM_Begin. Its rows [damage_top, damage_bottom) are the ones
+// that differ from the frame committed before (the whole buffer is damaged on the first
+// commit after WLSHM_Configure); asks for the next frame callback and flushes.
 WLSHM_Status WLSHM_Commit(int damage_top, int damage_bottom);
 
 // Called by the device before SDL destroys the window, or when it leaves this path: drops
-// the buffers and the queue. The surface keeps showing the last frame until SDL drops it.
+// the subsurface, the buffers and the queue; SDL's surface keeps the black backdrop.
 void WLSHM_Close();
 
 // The stand-in Vulkan library SDL is to load so that it makes the window without an EGL
