@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/scale_rows.h"
 #include "bench/sdl/floor.h"
-#include "bench/sdl/scale_rows.h"
 #include "effect/effect.h"
 #include "platform/sdl/sdl_wlshm.h"
 
