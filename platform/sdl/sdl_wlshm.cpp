@@ -297,8 +297,7 @@ bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::ui
         std::memcmp(&frame, &present.frame, sizeof frame) == 0 && present.book.count > 0) {
         return true;
     }
-    DropBuffers();
-    present.window_width = present.window_height = present.width = present.height = 0;
+    WLSHM_Reset();
     const bool whole = scale > 0 && width % scale == 0 && height % scale == 0 &&
                        frame.x % scale == 0 && frame.y % scale == 0 && frame.w % scale == 0 &&
                        frame.h % scale == 0;
@@ -317,8 +316,7 @@ bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::ui
     present.damage_all = true;
     // Two buffers from the start: the second is drawn while the compositor shows the first.
     if (!MakeBackdrop() || AddBuffer() < 0 || AddBuffer() < 0) {
-        DropBuffers();
-        present.window_width = present.window_height = present.width = present.height = 0;
+        WLSHM_Reset();
         *why = std::string("no memory for the window's buffers: ") + std::strerror(errno);
         return false;
     }
@@ -336,6 +334,11 @@ bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::ui
     wl_surface_damage(present.parent, 0, 0, width / scale, height / scale);
     wl_surface_commit(present.parent);
     return Flush();
+}
+
+void WLSHM_Reset() {
+    DropBuffers();
+    present.window_width = present.window_height = present.width = present.height = 0;
 }
 
 WLSHM_Status WLSHM_WaitFrame(int timeout_ms) {

@@ -54,15 +54,21 @@ struct WLSHM_Target {
 // the compositor offers no wl_shm or subsurfaces, does not answer in timeout_ms or is gone.
 bool WLSHM_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::string* why);
 
-// Called after WLSHM_Open and whenever the window's size in pixels or its output's scale
-// changed: the window is width x height pixels at buffer scale `scale` (SDL sets the same on
-// a window made with SDL_WINDOW_ALLOW_HIGHDPI), the frame is shown in the rectangle frame and
-// the rest is bar_pixel (black costs no memory of ours: the backdrop is never written). The
-// next commit shows the new backdrop with the frame. Nothing is done when nothing changed.
-// False, with why, when the sizes do not fit (every size and the frame's corner must be
-// multiples of scale) or no memory can be had; no buffer is then handed out.
+// Called after WLSHM_Open once the window is shown (SDL_ShowWindow returns after the
+// compositor's first configure: a buffer before that is a protocol error), and whenever the
+// window's size in pixels or its output's scale changed: the window is width x height pixels at
+// buffer scale `scale` (SDL sets the same on a window made with SDL_WINDOW_ALLOW_HIGHDPI), the
+// frame is shown in the rectangle frame and the rest is bar_pixel (black costs no memory of ours:
+// the backdrop is never written). The next commit shows the new backdrop with the frame. Nothing is
+// done when nothing changed. False, with why, when the sizes do not fit (every size and the frame's
+// corner must be multiples of scale) or no memory can be had; no buffer is then handed out.
 bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::uint32_t bar_pixel,
                      std::string* why);
+
+// Called by the device when it hides the window: SDL then drops the surface's contents and
+// role, so the buffers and backdrop go too, and the next WLSHM_Configure (once shown again)
+// makes them anew.
+void WLSHM_Reset();
 
 // Called by the device before drawing a frame: returns READY at once when the compositor
 // asked for a frame since the last commit (or nothing was committed yet), otherwise waits up
