@@ -15,6 +15,8 @@ TEST_PACKAGES+=(xvfb xauth xdotool x11-apps x11-utils imagemagick procps)
 TEST_PACKAGES+=(weston)
 # One end-to-end row under a small window manager.
 TEST_PACKAGES+=(openbox)
+# The minimal wl_shm client beside bandroll in bench/sdl: xdg-shell from the protocol files.
+TEST_PACKAGES+=(wayland-protocols)
 # bench/sdl/measure.sh times the pacer's wake-ups with strace.
 TEST_PACKAGES+=(strace)
 # The Debian package's test: building it, then checking it as Debian's tools do.

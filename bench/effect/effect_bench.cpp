@@ -8,15 +8,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/common/ratio.h"
+#include "bench/effect/picture.h"
 
 namespace {
 
-constexpr int kPixels = 640 * 480;
+using namespace bench_picture;
+
 constexpr std::size_t kFrameBytes = std::size_t{kPixels} * 4;
 constexpr int kBandWidth = FFX_BAND_RIGHT - FFX_BAND_LEFT;
 constexpr int kBandHeight = FFX_BAND_BOTTOM - FFX_BAND_TOP;
@@ -24,39 +25,6 @@ constexpr int kBandHeight = FFX_BAND_BOTTOM - FFX_BAND_TOP;
 // Bytes one roll copies: every band row once, and the saved rows once more into scratch.
 std::size_t RollBytes(int offset) {
     return std::size_t(kBandHeight + offset) * kBandWidth * sizeof(std::uint32_t);
-}
-
-// FFX_Init reads image.raw from the current directory: give it one in a directory of its own,
-// the current one until LeavePicture. Returns the directory to go back to, empty on failure.
-std::filesystem::path EnterPicture(std::string& dir) {
-    const std::filesystem::path home = std::filesystem::current_path();
-    dir = std::filesystem::temp_directory_path() / "effect_bench_XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr) {
-        return {};
-    }
-    std::filesystem::current_path(dir);
-    std::vector<char> bytes(std::size_t{kPixels} * 3);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = char(i * 7);
-    }
-    std::ofstream("image.raw", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    return home;
-}
-
-void LeavePicture(const std::filesystem::path& home, const std::string& dir) {
-    std::filesystem::current_path(home);
-    std::filesystem::remove_all(dir);
-}
-
-bool LoadPicture(std::uint8_t* frame) {
-    std::string dir;
-    const std::filesystem::path home = EnterPicture(dir);
-    if (home.empty()) {
-        return false;
-    }
-    const int loaded = FFX_Init(frame);
-    LeavePicture(home, dir);
-    return loaded == 1;
 }
 
 // Runs load (true when it worked) once per iteration in a directory holding a picture.

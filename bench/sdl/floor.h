@@ -1,4 +1,4 @@
-// What the two floor programs beside bandroll share: the frame's and band's sizes, a monotonic
+// What the floor programs beside bandroll share: the frame's and band's sizes, a monotonic
 // clock with an absolute sleep, and the picture loaded as 0x00RRGGBB words.
 #pragma once
 

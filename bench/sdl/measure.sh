@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The running program's figures beside their floors, all in the same run: bandroll against
 # xshm_floor (the minimal Xlib + MIT-SHM program, whole image and band only) and present_floor
-# (the bare SDL loop) under Xvfb at 640x480, 1280x960 and 1920x1080, then on a nested weston.
-# Rounds are interleaved (each round runs every program once) and medians reported.
+# (the bare SDL loop) under Xvfb at 640x480, 1280x960 and 1920x1080, then on a nested weston,
+# where wlshm_present (the frame path through the wl_shm present) runs beside wlshm_floor (the
+# minimal wl_shm client). Rounds are interleaved (each round runs every program once) and
+# medians reported.
 #
-#   bench/sdl/measure.sh [BUILD_DIR [ROUNDS [x11 | wayland]]]
+#   bench/sdl/measure.sh [BUILD_DIR [ROUNDS [x11 | wayland | wlshm]]]
 #
-# Defaults: build-bench (configured Release if missing), 5 rounds, both display servers.
+# Defaults: build-bench (configured Release if missing), 5 rounds, both display servers;
+# wlshm: only the wl_shm pair on weston.
 #
 # CPU is read from /proc/PID/task/*/schedstat (nanoseconds on a CPU) of the program and of the
 # display server; frames are counted from the band's roll, which every program advances one
@@ -33,13 +36,17 @@ if [ ! -d "$build" ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 fi
 cmake --build "$build" -j6 --target bandroll present_floor xshm_floor first_frame e2e_frames \
-    effect_bench >/dev/null || exit 1
+    effect_bench wlshm_present >/dev/null || exit 1
+# The floor needs wayland-protocols; without it the pair is left out.
+cmake --build "$build" -j6 --target wlshm_floor >/dev/null 2>&1
 bandroll=$(realpath "$build/bandroll")
 floor=$(realpath "$build/bench/sdl/present_floor")
 xshm=$(realpath "$build/bench/sdl/xshm_floor")
 first_frame=$(realpath "$build/bench/sdl/first_frame")
 frames=$(realpath "$build/tests/e2e/e2e_frames")
 effect_bench=$(realpath "$build/bench/effect/effect_bench")
+wlshm_present=$(realpath "$build/bench/sdl/wlshm_present")
+wlshm_floor=$(realpath "$build/bench/sdl/wlshm_floor" 2>/dev/null)
 
 # shellcheck source=tests/e2e/session.sh
 . tests/e2e/session.sh
@@ -90,6 +97,9 @@ launch() {
         xshm-band) command=("$xshm" --band) ;;
         floor) command=("$floor") ;;
         floor-*) command=(env SDL_RENDER_DRIVER="${1#floor-}" "$floor") ;;
+        wlshm) command=("$wlshm_present") ;;
+        wlshm-libdecor) command=(env SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR=1 "$wlshm_present") ;;
+        wlshm-floor) command=("$wlshm_floor") ;;
     esac
     (cd "$work/pic" && exec "${wrap[@]}" "${command[@]}") >"$work/out" 2>&1 &
     pid=$!
@@ -185,7 +195,7 @@ wrap=()
 server_kind=x11
 x11_programs=(bandroll xshm xshm-band floor-software)
 x11_sizes=(640x480 1280x960 1920x1080)
-[ "$only" = wayland ] && x11_sizes=()
+[ "$only" = wayland ] || [ "$only" = wlshm ] && x11_sizes=()
 for size in "${x11_sizes[@]}"; do
     start_x "$size"
     server=$xvfb
@@ -236,10 +246,12 @@ if [ "$only" = x11 ]; then
 elif [ "$have_weston" = 1 ]; then
     server_kind=wayland
     wl_programs=(bandroll bandroll-opengles2 bandroll-opengl bandroll-software floor)
+    [ "$only" = wlshm ] && wl_programs=()
+    [ -x "$wlshm_floor" ] && wl_programs+=(wlshm wlshm-libdecor wlshm-floor)
     for size in 640x480 1280x960; do
         start_weston --width="${size%x*}" --height="${size#*x}" || continue
         server="$weston $xvfb"  # the compositor and the X server it draws its output on
-        rm -f "$work"/bandroll* "$work"/floor*
+        rm -f "$work"/bandroll* "$work"/floor* "$work"/wlshm*
         for _ in $(seq "$rounds"); do
             for name in "${wl_programs[@]}"; do
                 round "$name"
@@ -247,9 +259,16 @@ elif [ "$have_weston" = 1 ]; then
         done
         echo "== weston $size (pixman, nested on Xvfb): per frame, medians of $rounds interleaved rounds =="
         table "${wl_programs[@]}"
-        (cd "$work/pic" && timeout 5 "$floor" | head -1 | sed 's/^/  present_floor chose: /')
-        goals[6-$size]=$(printf 'goal 6, weston %s: bandroll %.3f ms/frame (client + compositor) against the bare SDL loop %.3f: %.2fx (issue goal 1.2x at most)' \
-            "$size" "$(total bandroll)" "$(total floor)" "$(calc "$(total bandroll) / $(total floor)")")
+        if [ -s "$work/floor" ]; then
+            (cd "$work/pic" && timeout 5 "$floor" | head -1 | sed 's/^/  present_floor chose: /')
+            goals[6-$size]=$(printf 'goal 6, weston %s: bandroll %.3f ms/frame (client + compositor) against the bare SDL loop %.3f: %.2fx (issue goal 1.2x at most)' \
+                "$size" "$(total bandroll)" "$(total floor)" "$(calc "$(total bandroll) / $(total floor)")")
+        fi
+        if [ -s "$work/wlshm" ] && [ -s "$work/wlshm-floor" ]; then
+            goals[7-$size]=$(printf 'goal 7, weston %s: wlshm_present %.3f ms/frame (client + compositor) against wlshm_floor %.3f: %.2fx (goal 1.3x at most); VmHWM %.1f MB, floor %.1f MB (goal 25 MB at most)' \
+                "$size" "$(total wlshm)" "$(total wlshm-floor)" "$(calc "$(total wlshm) / $(total wlshm-floor)")" \
+                "$(calc "$(column wlshm 4) / 1024")" "$(calc "$(column wlshm-floor 4) / 1024")")
+        fi
         stop_weston
     done
 else
@@ -257,10 +276,10 @@ else
 fi
 
 # ---- The effect alone, in a hot loop ---------------------------------------------------------
-goals[1]=$(cd "$work" && "$effect_bench" --benchmark_filter='BM_Update' \
+[ "$only" != wlshm ] && goals[1]=$(cd "$work" && "$effect_bench" --benchmark_filter='BM_Update' \
     --benchmark_repetitions=5 2>/dev/null | awk '/^  BM_Update / {printf "goal 1: FFX_Update %s %s against one frame memcpy %s %s: %s (goal 1.10x at most)", $2, $3, $5, $6, $8}')
 
 echo "== goals =="
-for key in 1 2-640x480 2-1920x1080 3 4 5 6 6-640x480 6-1280x960; do
+for key in 1 2-640x480 2-1920x1080 3 4 5 6 6-640x480 6-1280x960 7-640x480 7-1280x960; do
     [ -n "${goals[$key]:-}" ] && echo "${goals[$key]}"
 done

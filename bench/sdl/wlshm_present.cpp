@@ -1,0 +1,155 @@
+// bandroll's frame path on Wayland through the wl_shm present (platform/sdl/sdl_wlshm.h), for
+// measure.sh and the Wayland present test: an SDL window made without GL, and per frame the
+// program's work: FFX_Update into the Framebuffer, the row copy into a back buffer, then the
+// band's rows (and the rows the buffer is behind by) scaled into the free wl_shm buffer, which
+// holds the frame's rectangle (the bars are the present's backdrop).
+//
+//   wlshm_present [--window]   (in a directory holding image.raw; runs until killed or quit)
+//
+// Full screen unless --window (a 640 x 480 window, with libdecor's frame). Prints "wlshm_present
+// WxH scale S" once the first frame is committed; exits 1 with a line when the compositor goes
+// away.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <SDL_vulkan.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/common/scale_rows.h"
+#include "bench/sdl/floor.h"
+#include "effect/effect.h"
+#include "platform/sdl/sdl_wlshm.h"
+
+namespace {
+
+using floor_common::kHeight;
+using floor_common::kWidth;
+constexpr int kOpenTimeoutMs = 2000;
+// A hidden window gets no frame callbacks: look at the events this often meanwhile.
+constexpr int kFrameTimeoutMs = 100;
+constexpr int kBufferTimeoutMs = 100;
+
+int Fail(const char* what, const std::string& why) {
+    std::fprintf(stderr, "wlshm_present: %s: %s\n", what, why.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool windowed = argc > 1 && std::strcmp(argv[1], "--window") == 0;
+    std::vector<std::uint32_t> framebuffer(std::size_t{kWidth} * kHeight);
+    std::vector<std::uint32_t> back(std::size_t{kWidth} * kHeight);
+    auto* frame_bytes = reinterpret_cast<std::uint8_t*>(framebuffer.data());
+    if (FFX_Init(frame_bytes) == 0) {
+        return Fail("image.raw", "cannot be read");
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    // libdecor draws the frame of a window where the compositor draws none, but loads about
+    // 11 MB of libraries and buffers: only for a window that starts windowed.
+    // SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR=1 in the environment asks for it anyway.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, windowed ? "1" : "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        return Fail("SDL_Init", SDL_GetError());
+    }
+    // Made as a Vulkan window on the stand-in library: SDL then makes no EGL surface.
+    if (SDL_Vulkan_LoadLibrary(WLSHM_STUB_PATH) != 0) {
+        return Fail("SDL_Vulkan_LoadLibrary", SDL_GetError());
+    }
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_VULKAN;
+    flags |= windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow("wlshm_present", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, kWidth, kHeight, flags);
+    if (window == nullptr) {
+        return Fail("SDL_CreateWindow", SDL_GetError());
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
+        return Fail("SDL_GetWindowWMInfo", "not a Wayland window");
+    }
+    std::string why;
+    if (!WLSHM_Open(info.info.wl.display, info.info.wl.surface, kOpenTimeoutMs, &why)) {
+        return Fail("WLSHM_Open", why);
+    }
+
+    int width = 0;
+    int height = 0;
+    scale_rows::Area area;
+    std::vector<int> column_of;
+    bool told = false;
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) {
+                WLSHM_Close();
+                SDL_Quit();
+                return 0;
+            }
+        }
+        int w = 0;
+        int h = 0;
+        int pw = 0;
+        int ph = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        SDL_GetWindowSizeInPixels(window, &pw, &ph);
+        if (pw != width || ph != height) {
+            width = pw;
+            height = ph;
+            area = scale_rows::Letterbox(width, height, kWidth, kHeight);
+            column_of.resize(area.w);
+            for (int x = 0; x < area.w; ++x) {
+                column_of[x] = static_cast<int>(std::int64_t{x} * kWidth / area.w);
+            }
+            const int scale = w > 0 ? pw / w : 1;
+            if (!WLSHM_Configure(width, height, scale, {area.x, area.y, area.w, area.h}, 0, &why)) {
+                return Fail("WLSHM_Configure", why);
+            }
+        }
+        WLSHM_Status status = WLSHM_WaitFrame(kFrameTimeoutMs);
+        if (status == WLSHM_TIMEOUT) {
+            continue;
+        }
+        WLSHM_Target target;
+        if (status == WLSHM_READY) {
+            status = WLSHM_Begin(&target, kBufferTimeoutMs);
+        }
+        if (status == WLSHM_LOST) {
+            return Fail("the Wayland display", "lost");
+        }
+        if (status == WLSHM_TIMEOUT) {
+            continue;
+        }
+        FFX_Update(frame_bytes, 0.0f);
+        for (int y = 0; y < kHeight; ++y) {  // the present's row copy, as the program makes it
+            std::memcpy(back.data() + std::size_t(y) * kWidth,
+                        framebuffer.data() + std::size_t(y) * kWidth, kWidth * 4);
+        }
+        const int band0 = scale_rows::FirstShowing(FFX_BAND_TOP, kHeight, area.h);
+        const int band1 = scale_rows::FirstShowing(FFX_BAND_BOTTOM, kHeight, area.h);
+        // Rows to write: the band, and whatever the buffer is behind by.
+        int y0 = band0;
+        int y1 = band1;
+        if (target.stale_top < target.stale_bottom) {
+            y0 = std::min(y0, target.stale_top);
+            y1 = std::max(y1, target.stale_bottom);
+        }
+        const scale_rows::Area whole{0, 0, area.w, area.h};
+        scale_rows::Scale(back.data(), kWidth, kHeight, kWidth * 4, target.pixels, target.pitch,
+                          whole, column_of, y0, y1);
+        if (WLSHM_Commit(band0, band1) == WLSHM_LOST) {
+            return Fail("the Wayland display", "lost");
+        }
+        if (!told) {
+            std::printf("wlshm_present %dx%d scale %d\n", width, height, w > 0 ? pw / w : 1);
+            std::fflush(stdout);
+            told = true;
+        }
+    }
+}

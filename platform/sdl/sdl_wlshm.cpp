@@ -1,0 +1,469 @@
+// The Wayland present without GL: two (or three) wl_shm buffers of our own on a subsurface
+// over SDL's surface, paced by frame callbacks, damaged by rows, on an event queue of our own.
+#include "platform/sdl/sdl_wlshm.h"
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <wayland-client.h>
+
+#include "platform/sdl/sdl_shmrows.h"
+
+namespace {
+
+constexpr std::uint32_t SHM_VERSION = 1;
+constexpr std::uint32_t COMPOSITOR_VERSION = 4;  // up to wl_surface.damage_buffer
+constexpr std::uint32_t SUBCOMPOSITOR_VERSION = 1;
+constexpr std::uint32_t BUFFER_SCALE_SINCE = 3;   // wl_surface.set_buffer_scale
+constexpr std::uint32_t DAMAGE_BUFFER_SINCE = 4;  // wl_surface.damage_buffer
+constexpr int BYTES_PER_PIXEL = 4;
+
+struct Buffer {
+    wl_buffer* buffer = nullptr;
+    void* memory = nullptr;
+    std::size_t size = 0;
+};
+
+struct Present {
+    wl_display* display = nullptr;
+    wl_event_queue* queue = nullptr;
+    wl_display* display_wrapper = nullptr;  // the display's requests, answered on our queue
+    wl_surface* parent = nullptr;           // SDL's surface, through a wrapper on our queue
+    wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
+    wl_surface* surface = nullptr;  // ours, where the frames go
+    wl_subsurface* subsurface = nullptr;
+    std::uint32_t surface_version = 0;
+    wl_shm* shm = nullptr;
+    wl_buffer* backdrop = nullptr;  // on SDL's surface: the bars
+    wl_callback* frame_callback = nullptr;
+    bool frame_wanted = true;  // the compositor asked for a frame (or none was shown yet)
+    bool lost = false;
+
+    int window_width = 0;
+    int window_height = 0;
+    int width = 0;  // of the buffers: the frame rectangle
+    int height = 0;
+    int scale = 1;
+    WLSHM_Rect frame;
+    std::uint32_t bar_pixel = 0;
+    bool damage_all = true;
+    Buffer buffers[SHMROWS_MAX_BUFFERS];
+    SHMROWS_Book book;
+    int current = -1;  // the buffer of the last WLSHM_Begin
+};
+
+Present present;
+
+std::int64_t NowMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
+}
+
+// Flushes the requests; a full socket is not a failure (they go with the next flush).
+bool Flush() {
+    if (wl_display_flush(present.display) < 0 && errno != EAGAIN) {
+        present.lost = true;
+    }
+    return !present.lost;
+}
+
+// Runs our queue's callbacks until done() holds, the deadline or a broken connection. Blocks
+// in poll between reads, so a compositor that never answers costs no CPU.
+WLSHM_Status WaitFor(bool (*done)(), int timeout_ms) {
+    const std::int64_t deadline = NowMs() + (timeout_ms > 0 ? timeout_ms : 0);
+    for (;;) {
+        if (present.lost || wl_display_get_error(present.display) != 0) {
+            present.lost = true;
+            return WLSHM_LOST;
+        }
+        if (wl_display_dispatch_queue_pending(present.display, present.queue) < 0) {
+            present.lost = true;
+            continue;
+        }
+        if (done()) {
+            return WLSHM_READY;
+        }
+        if (wl_display_prepare_read_queue(present.display, present.queue) != 0) {
+            continue;  // events came in for our queue meanwhile: dispatch them first
+        }
+        if (!Flush()) {
+            wl_display_cancel_read(present.display);
+            continue;
+        }
+        const std::int64_t left = deadline - NowMs();
+        pollfd fd{wl_display_get_fd(present.display), POLLIN, 0};
+        const int ready = left > 0 ? poll(&fd, 1, static_cast<int>(left)) : 0;
+        if (ready <= 0) {
+            wl_display_cancel_read(present.display);
+            if (ready == 0) {
+                return WLSHM_TIMEOUT;
+            }
+            if (errno != EINTR) {
+                present.lost = true;
+            }
+            continue;
+        }
+        // Reads SDL's events too; they wait on SDL's queue for its next pump.
+        if (wl_display_read_events(present.display) != 0) {
+            present.lost = true;
+        }
+    }
+}
+
+void OnGlobal(void* /*data*/, wl_registry* registry, std::uint32_t name, const char* interface,
+              std::uint32_t version) {
+    if (present.shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
+        present.shm =
+            static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, SHM_VERSION));
+    } else if (present.compositor == nullptr &&
+               std::strcmp(interface, wl_compositor_interface.name) == 0) {
+        present.compositor = static_cast<wl_compositor*>(wl_registry_bind(
+            registry, name, &wl_compositor_interface, std::min(version, COMPOSITOR_VERSION)));
+    } else if (present.subcompositor == nullptr &&
+               std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+        present.subcompositor = static_cast<wl_subcompositor*>(
+            wl_registry_bind(registry, name, &wl_subcompositor_interface, SUBCOMPOSITOR_VERSION));
+    }
+}
+
+void OnGlobalRemove(void* /*data*/, wl_registry* /*registry*/, std::uint32_t /*name*/) {}
+
+constexpr wl_registry_listener REGISTRY_LISTENER = {OnGlobal, OnGlobalRemove};
+
+bool synced = false;
+
+void OnSynced(void* /*data*/, wl_callback* /*callback*/, std::uint32_t /*serial*/) {
+    synced = true;
+}
+
+constexpr wl_callback_listener SYNC_LISTENER = {OnSynced};
+
+void OnFrame(void* /*data*/, wl_callback* callback, std::uint32_t /*time*/) {
+    wl_callback_destroy(callback);
+    present.frame_callback = nullptr;
+    present.frame_wanted = true;
+}
+
+constexpr wl_callback_listener FRAME_LISTENER = {OnFrame};
+
+void OnRelease(void* data, wl_buffer* /*buffer*/) {
+    SHMROWS_Released(&present.book, static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+}
+
+constexpr wl_buffer_listener BUFFER_LISTENER = {OnRelease};
+
+void DropBuffers() {
+    for (Buffer& buffer : present.buffers) {
+        if (buffer.buffer != nullptr) {
+            wl_buffer_destroy(buffer.buffer);
+        }
+        if (buffer.memory != nullptr) {
+            munmap(buffer.memory, buffer.size);
+        }
+        buffer = Buffer{};
+    }
+    if (present.backdrop != nullptr) {
+        wl_buffer_destroy(present.backdrop);
+        present.backdrop = nullptr;
+    }
+    present.book = SHMROWS_Book{};
+    present.current = -1;
+}
+
+// A shared-memory file of size bytes, or -1.
+int MemoryFile(std::size_t size) {
+    const int fd = memfd_create("bandroll-frame", MFD_CLOEXEC);
+    if (fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A buffer of width x height pixels over the file fd, which it keeps.
+wl_buffer* ShmBuffer(int fd, int width, int height) {
+    const int stride = width * BYTES_PER_PIXEL;
+    wl_shm_pool* pool =
+        wl_shm_create_pool(present.shm, fd, static_cast<std::int32_t>(stride * height));
+    wl_buffer* buffer =
+        wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    return buffer;
+}
+
+// The window-sized backdrop on SDL's surface. A fresh file reads as zeros, which is black:
+// only another colour is written, so a black one costs no memory of ours.
+bool MakeBackdrop() {
+    const std::size_t size =
+        static_cast<std::size_t>(present.window_width) * present.window_height * BYTES_PER_PIXEL;
+    const int fd = MemoryFile(size);
+    if (fd < 0) {
+        return false;
+    }
+    if ((present.bar_pixel & 0xFFFFFF) != 0) {
+        void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (memory == MAP_FAILED) {
+            close(fd);
+            return false;
+        }
+        auto* pixels = static_cast<std::uint32_t*>(memory);
+        std::fill(pixels, pixels + size / BYTES_PER_PIXEL, present.bar_pixel);
+        munmap(memory, size);
+    }
+    present.backdrop = ShmBuffer(fd, present.window_width, present.window_height);
+    close(fd);
+    return true;
+}
+
+// One more buffer of the frame's size; -1 when none can be had.
+int AddBuffer() {
+    const int index = SHMROWS_Add(&present.book, {0, present.height});
+    if (index < 0) {
+        return -1;
+    }
+    Buffer& buffer = present.buffers[index];
+    buffer.size = static_cast<std::size_t>(present.width) * present.height * BYTES_PER_PIXEL;
+    const int fd = MemoryFile(buffer.size);
+    void* memory =
+        fd < 0 ? MAP_FAILED : mmap(nullptr, buffer.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        buffer = Buffer{};
+        --present.book.count;
+        return -1;
+    }
+    buffer.memory = memory;
+    buffer.buffer = ShmBuffer(fd, present.width, present.height);
+    close(fd);
+    wl_buffer_add_listener(buffer.buffer, &BUFFER_LISTENER,
+                           reinterpret_cast<void*>(static_cast<std::intptr_t>(index)));
+    return index;
+}
+
+}  // namespace
+
+bool WLSHM_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::string* why) {
+    WLSHM_Close();
+    present.display = display;
+    present.queue = wl_display_create_queue(display);
+    present.display_wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(present.display_wrapper), present.queue);
+    present.parent = static_cast<wl_surface*>(wl_proxy_create_wrapper(surface));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(present.parent), present.queue);
+
+    wl_registry* registry = wl_display_get_registry(present.display_wrapper);
+    wl_registry_add_listener(registry, &REGISTRY_LISTENER, nullptr);
+    synced = false;
+    wl_callback* sync = wl_display_sync(present.display_wrapper);
+    wl_callback_add_listener(sync, &SYNC_LISTENER, nullptr);
+    const WLSHM_Status status = WaitFor([] { return synced; }, timeout_ms);
+    wl_callback_destroy(sync);
+    wl_registry_destroy(registry);
+    if (status != WLSHM_READY || present.shm == nullptr || present.compositor == nullptr ||
+        present.subcompositor == nullptr) {
+        *why = status == WLSHM_LOST      ? "the Wayland connection broke"
+               : status == WLSHM_TIMEOUT ? "the compositor did not answer"
+                                         : "the compositor offers no wl_shm or no subsurfaces";
+        WLSHM_Close();
+        return false;
+    }
+    present.surface = wl_compositor_create_surface(present.compositor);
+    present.surface_version = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(present.surface));
+    present.subsurface =
+        wl_subcompositor_get_subsurface(present.subcompositor, present.surface, present.parent);
+    // Its commits show at once, not with SDL's surface's next commit.
+    wl_subsurface_set_desync(present.subsurface);
+    // Pointer events go through it to SDL's surface: SDL ignores surfaces it did not make.
+    wl_region* nowhere = wl_compositor_create_region(present.compositor);
+    wl_surface_set_input_region(present.surface, nowhere);
+    wl_region_destroy(nowhere);
+    return Flush();
+}
+
+bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::uint32_t bar_pixel,
+                     std::string* why) {
+    if (width == present.window_width && height == present.window_height &&
+        scale == present.scale && bar_pixel == present.bar_pixel &&
+        std::memcmp(&frame, &present.frame, sizeof frame) == 0 && present.book.count > 0) {
+        return true;
+    }
+    WLSHM_Reset();
+    const bool whole = scale > 0 && width % scale == 0 && height % scale == 0 &&
+                       frame.x % scale == 0 && frame.y % scale == 0 && frame.w % scale == 0 &&
+                       frame.h % scale == 0;
+    if (present.surface == nullptr || !whole || frame.x < 0 || frame.y < 0 || frame.w <= 0 ||
+        frame.h <= 0 || frame.x + frame.w > width || frame.y + frame.h > height) {
+        *why = "the window's size does not fit its scale or frame";
+        return false;
+    }
+    present.window_width = width;
+    present.window_height = height;
+    present.width = frame.w;
+    present.height = frame.h;
+    present.scale = scale;
+    present.frame = frame;
+    present.bar_pixel = bar_pixel;
+    present.damage_all = true;
+    // Two buffers from the start: the second is drawn while the compositor shows the first.
+    if (!MakeBackdrop() || AddBuffer() < 0 || AddBuffer() < 0) {
+        WLSHM_Reset();
+        *why = std::string("no memory for the window's buffers: ") + std::strerror(errno);
+        return false;
+    }
+    if (present.surface_version >= BUFFER_SCALE_SINCE) {
+        wl_surface_set_buffer_scale(present.parent, scale);
+        wl_surface_set_buffer_scale(present.surface, scale);
+    }
+    wl_region* opaque = wl_compositor_create_region(present.compositor);
+    wl_region_add(opaque, 0, 0, frame.w / scale, frame.h / scale);
+    wl_surface_set_opaque_region(present.surface, opaque);
+    wl_region_destroy(opaque);
+    // The position and the backdrop take effect together with SDL's surface's commit.
+    wl_subsurface_set_position(present.subsurface, frame.x / scale, frame.y / scale);
+    wl_surface_attach(present.parent, present.backdrop, 0, 0);
+    wl_surface_damage(present.parent, 0, 0, width / scale, height / scale);
+    wl_surface_commit(present.parent);
+    return Flush();
+}
+
+void WLSHM_Reset() {
+    DropBuffers();
+    present.window_width = present.window_height = present.width = present.height = 0;
+}
+
+WLSHM_Status WLSHM_WaitFrame(int timeout_ms) {
+    if (present.display == nullptr) {
+        return WLSHM_LOST;
+    }
+    return WaitFor([] { return present.frame_wanted; }, timeout_ms);
+}
+
+WLSHM_Status WLSHM_Begin(WLSHM_Target* target, int timeout_ms) {
+    if (present.display == nullptr || present.lost) {
+        return WLSHM_LOST;
+    }
+    if (present.book.count == 0) {
+        return WLSHM_TIMEOUT;  // not configured: nothing to hand out
+    }
+    // Releases that came in already.
+    if (wl_display_dispatch_queue_pending(present.display, present.queue) < 0) {
+        present.lost = true;
+        return WLSHM_LOST;
+    }
+    int index = SHMROWS_Pick(present.book);
+    if (index < 0) {
+        index = AddBuffer();
+    }
+    if (index < 0) {
+        const WLSHM_Status status =
+            WaitFor([] { return SHMROWS_Pick(present.book) >= 0; }, timeout_ms);
+        if (status != WLSHM_READY) {
+            return status;
+        }
+        index = SHMROWS_Pick(present.book);
+    }
+    present.current = index;
+    target->pixels = static_cast<std::uint32_t*>(present.buffers[index].memory);
+    target->pitch = present.width * BYTES_PER_PIXEL;
+    target->width = present.width;
+    target->height = present.height;
+    const SHMROWS_Span stale = present.book.stale[index];
+    target->stale_top = stale.top;
+    target->stale_bottom = stale.bottom;
+    return WLSHM_READY;
+}
+
+WLSHM_Status WLSHM_Commit(int damage_top, int damage_bottom) {
+    if (present.display == nullptr || present.lost || present.current < 0) {
+        return present.lost || present.display == nullptr ? WLSHM_LOST : WLSHM_TIMEOUT;
+    }
+    const int index = present.current;
+    present.current = -1;
+    wl_surface* surface = present.surface;
+    wl_surface_attach(surface, present.buffers[index].buffer, 0, 0);
+    SHMROWS_Span damage{damage_top < 0 ? 0 : damage_top,
+                        damage_bottom > present.height ? present.height : damage_bottom};
+    if (present.damage_all) {
+        damage = {0, present.height};
+        present.damage_all = false;
+    }
+    if (damage.top < damage.bottom) {
+        if (present.surface_version >= DAMAGE_BUFFER_SINCE) {
+            wl_surface_damage_buffer(surface, 0, damage.top, present.width,
+                                     damage.bottom - damage.top);
+        } else {
+            // Surface coordinates: the rows rounded outward to whole surface rows.
+            const int s = present.scale;
+            const int top = damage.top / s;
+            wl_surface_damage(surface, 0, top, present.width / s,
+                              (damage.bottom + s - 1) / s - top);
+        }
+    }
+    if (present.frame_callback == nullptr) {
+        present.frame_callback = wl_surface_frame(surface);
+        wl_callback_add_listener(present.frame_callback, &FRAME_LISTENER, nullptr);
+    }
+    present.frame_wanted = false;
+    wl_surface_commit(surface);
+    SHMROWS_Committed(&present.book, index, damage);
+    return Flush() ? WLSHM_READY : WLSHM_LOST;
+}
+
+void WLSHM_Close() {
+    if (present.display == nullptr) {
+        return;
+    }
+    DropBuffers();
+    if (present.frame_callback != nullptr) {
+        wl_callback_destroy(present.frame_callback);
+    }
+    if (present.subsurface != nullptr) {
+        wl_subsurface_destroy(present.subsurface);
+    }
+    if (present.surface != nullptr) {
+        wl_surface_destroy(present.surface);
+    }
+    if (present.subcompositor != nullptr) {
+        wl_subcompositor_destroy(present.subcompositor);
+    }
+    if (present.compositor != nullptr) {
+        wl_compositor_destroy(present.compositor);
+    }
+    if (present.shm != nullptr) {
+        wl_shm_destroy(present.shm);
+    }
+    if (present.parent != nullptr) {
+        wl_proxy_wrapper_destroy(present.parent);
+    }
+    if (present.display_wrapper != nullptr) {
+        wl_proxy_wrapper_destroy(present.display_wrapper);
+    }
+    if (!present.lost) {
+        wl_display_flush(present.display);
+    }
+    wl_event_queue_destroy(present.queue);
+    present = Present{};
+}
+
+std::string WLSHM_NoGlLibrary() {
+    char exe[4096];
+    const ssize_t got = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (got > 0) {
+        std::string beside(exe, static_cast<std::size_t>(got));
+        beside = beside.substr(0, beside.rfind('/') + 1) + WLSHM_STUB_NAME;
+        if (access(beside.c_str(), R_OK) == 0) {
+            return beside;
+        }
+    }
+    return access(WLSHM_STUB_INSTALLED, R_OK) == 0 ? WLSHM_STUB_INSTALLED : "";
+}
