@@ -281,6 +281,60 @@ check('ESC ends the program: the page says it ended with exit code 0 and can sta
   return again ? null : 'Start again did not run it again';
 });
 
+check('memory stays flat over 500 restarts by ESC and Start again and 100 pictures opened',
+      async ({browser, site}) => {
+  const page = await openPage(browser, site.url);
+  if (!(await running(page))) return 'no frames drawn';
+  // Driven inside the page, so that each restart takes about a frame. The module's memory only
+  // grows, so a run that keeps anything shows within a few dozen restarts.
+  const result = await page.evaluate(async () => {
+    const wait = (test) => new Promise((resolve, reject) => {
+      const start = performance.now();
+      const poll = () => {
+        if (test()) resolve();
+        else if (performance.now() - start > 5000) reject(new Error('timed out'));
+        else setTimeout(poll, 1);
+      };
+      poll();
+    });
+    const drawing = () => document.body.dataset.state === 'running';
+    const memory = () => Module.HEAPU8.buffer.byteLength;
+    const restart = async () => {
+      await wait(drawing);
+      window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', keyCode: 27}));
+      await wait(() => document.body.dataset.state === 'ended');
+      document.getElementById('again').click();
+    };
+    const rgb = new Uint8Array(640 * 480 * 3);
+    const open = async (i) => {
+      const runs = BandrollPage.state.runs;
+      rgb.fill(i & 0xff);
+      BandrollPage.openPicture(new File([rgb], `p${i}.raw`));
+      await wait(() => BandrollPage.state.runs > runs && drawing());
+    };
+    try {
+      for (let i = 0; i < 5; i++) await restart();
+      await wait(drawing);
+      const before = memory();
+      for (let i = 0; i < 500; i++) await restart();
+      await wait(drawing);
+      const restarted = memory();
+      for (let i = 0; i < 100; i++) await open(i);
+      return {before, restarted, opened: memory(), runs: BandrollPage.state.runs};
+    } catch (error) {
+      return {error: `${error.message} in run ${BandrollPage.state.runs}`};
+    }
+  });
+  await page.close();
+  if (result.error) return result.error;
+  const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
+  if (result.restarted !== result.before) {
+    return `memory ${mb(result.before)} before 500 restarts, ${mb(result.restarted)} after`;
+  }
+  return result.opened === result.before ? null
+                                         : `memory ${mb(result.opened)} after 100 pictures`;
+});
+
 check('a missing picture shows the FFX_Init box and ends with exit code 1',
       async ({browser, bare}) => {
   const page = await openPage(browser, bare.url);
