@@ -20,7 +20,7 @@ TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db)
 # The page in the browser (scripts/web): Debian's Emscripten (it brings Node) and a static
 # server; the browser test and benchmark add Debian's Chromium (and npm where Node lacks one).
 WEB_PACKAGES=(cmake make emscripten python3)
-WEB_TEST_PACKAGES=(chromium)
+WEB_TEST_PACKAGES=(chromium xvfb)
 TEST_PACKAGES+=("${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}")
 
 # ensure_packages PKG...: installs what is missing when root; otherwise prints the line to run
