@@ -291,6 +291,22 @@ check('a hidden page stops the frames at no CPU and showing it again resumes the
   return back ? null : 'frames did not resume after visibilitychange to visible';
 });
 
+check('a lost canvas is restored and the frames go on in their own colours',
+      async ({browser, site, picture}) => {
+  const page = await openPage(browser, site.url);
+  if (!(await running(page))) return 'no frames drawn';
+  const problems = [];
+  for (let i = 0; i < 3; i++) {
+    await page.evaluate(() => document.getElementById('screen').dispatchEvent(new Event('contextlost')));
+    const start = await frames(page);
+    await until(page, (n) => BandrollPage.state.frames > n + 3, 5000, start);
+    const roll = rollOf(await canvasRgb(page), picture);
+    if (roll.error) problems.push(`after loss ${i + 1}: ${roll.error}`);
+  }
+  await page.close();
+  return problems.length ? problems.join('; ') : null;
+});
+
 check('ESC ends the program: the page says it ended with exit code 0 and can start again, ' +
       'as a fresh process with the frame-rate text off',
       async ({browser, site, picture}) => {

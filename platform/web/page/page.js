@@ -19,6 +19,7 @@ const BandrollPage = (() => {
   const COVERED = 128;
   // The button over the picture hides after this long without the pointer moving.
   const CONTROLS_IDLE_MS = 2000;
+  const CONTROLS_FADE_MS = 300;  // as in index.html
   // Larger files are refused unread: no picture worth rolling is that big.
   const MAX_FILE_BYTES = 256 * 1024 * 1024;
 
@@ -119,14 +120,20 @@ const BandrollPage = (() => {
     });
   }
 
-  // The frame is read where the program left it; the wrapper is made again only when that
-  // memory moved (the module's memory grew) or the frame's size changed.
-  let image = null;
+  // The frame is read where the program left it, in either of the flip chain's two buffers;
+  // a wrapper is made once per buffer, and again only when that memory moved (the module's
+  // memory grew) or the frame's size changed.
+  let images = new Map();
   function draw(memory, address, width, height) {
-    if (!image || image.data.buffer !== memory || image.data.byteOffset !== address ||
-        image.width !== width || image.height !== height) {
+    let image = images.get(address);
+    if (!image || image.data.buffer !== memory || image.width !== width ||
+        image.height !== height) {
+      if (images.size >= 2) {
+        images = new Map();
+      }
       image = new ImageData(new Uint8ClampedArray(memory, address, width * height * 4), width,
                             height);
+      images.set(address, image);
     }
     context.putImageData(image, 0, 0);
     if (state.frames === 0) {
@@ -340,9 +347,12 @@ const BandrollPage = (() => {
       idleTimer = setTimeout(controlsIdle, CONTROLS_IDLE_MS);
     } else {
       document.body.dataset.idle = '';
+      // Out of the page once faded, so that it costs the frames nothing.
+      idleTimer = setTimeout(() => (controls.hidden = true), CONTROLS_FADE_MS);
     }
   }
   function controlsWake() {
+    controls.hidden = false;
     delete document.body.dataset.idle;
     clearTimeout(idleTimer);
     idleTimer = setTimeout(controlsIdle, CONTROLS_IDLE_MS);
