@@ -340,10 +340,10 @@ const BandrollPage = (() => {
   canvas.addEventListener('click', enterFullScreen);
 
   // The button over the picture shows while the pointer moves and hides a moment after it
-  // stops, unless the pointer is on it.
+  // stops, unless the pointer or the keyboard is on it.
   let idleTimer = 0;
   function controlsIdle() {
-    if (controls.matches(':hover')) {
+    if (controls.matches(':hover, :focus-within')) {
       idleTimer = setTimeout(controlsIdle, CONTROLS_IDLE_MS);
     } else {
       document.body.dataset.idle = '';
