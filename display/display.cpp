@@ -94,6 +94,8 @@ void DDRAW_Overlay() {
 }  // namespace
 
 int DDRAW_Init(int width, int height, int bpp, HWND hwnd) {
+    // The text starts off in every run, as in a fresh process: the page runs WinMain again.
+    FpsDisplay = 0;
     if (DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&device), IID_IDirectDraw7, nullptr) !=
         DD_OK) {
         return DDRAW_Fail(hwnd, "Could not create Direct Draw Instance\n");

@@ -25,7 +25,7 @@ TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db)
 # server, and the default picture's font; the browser test and benchmark add Debian's Chromium
 # (and npm where Node lacks one).
 WEB_PACKAGES=(cmake make emscripten python3 fonts-dejavu-core)
-WEB_TEST_PACKAGES=(chromium)
+WEB_TEST_PACKAGES=(chromium xvfb)
 TEST_PACKAGES+=("${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}")
 # The Windows build (scripts/windows): mingw-w64 for x86-64, and this machine's compiler and
 # font for the default picture, which tools/ draws here as in every build. Its test runs the

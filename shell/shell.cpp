@@ -97,8 +97,11 @@ int WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*
     if (!WIN_Init(hInstance, nCmdShow)) {
         return WIN_StartupFailed("WIN_Init");
     }
-    Framebuffer = static_cast<std::uint8_t*>(
-        std::malloc((DisplayConfig.width * DisplayConfig.height * DisplayConfig.bpp) >> 3));
+    // One per process: a page that runs WinMain again on each restart keeps the first.
+    if (Framebuffer == nullptr) {
+        Framebuffer = static_cast<std::uint8_t*>(
+            std::malloc((DisplayConfig.width * DisplayConfig.height * DisplayConfig.bpp) >> 3));
+    }
     if (Framebuffer == nullptr) {
         return WIN_STARTUP_FAILED;
     }

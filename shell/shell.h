@@ -15,8 +15,9 @@ struct DisplayConfigValues {
 inline constexpr DisplayConfigValues DisplayConfig{640, 480, 32};
 
 // One frame in system memory: rows top to bottom, packed, each pixel a little-endian
-// 0x00RRGGBB word. Allocated by WinMain before the display starts and never freed; written by
-// the effect, read by the display.
+// 0x00RRGGBB word. Allocated by the first WinMain before the display starts and never freed
+// (a WinMain run again in the same process uses it again); written by the effect, read by the
+// display.
 inline std::uint8_t* Framebuffer = nullptr;
 
 // WinMain is declared with the platform's entry (platform/window.h): it starts the window, the

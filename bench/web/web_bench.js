@@ -1,11 +1,12 @@
 // The browser benchmark: node bench/web/web_bench.js BUILD_WEB_DIR
 //
-// In headless Chromium, bandroll's page beside a bare page that puts one 640 x 480 RGBA image
-// on the same canvas each animation frame: main-thread time per frame (the browser's own
-// task-duration metric over a few seconds, divided by the frames drawn) and the time from
-// navigation to the first frame. Rounds alternate between the two pages, so that both share
-// the machine's load of the moment; medians are shown with their range over the rounds, and the
-// ratio of each round's pair.
+// In headless Chromium, bandroll's page beside two peers on the same canvas: a plain JavaScript
+// page that makes the same frame (restore and roll in a typed array, putImageData) and a bare
+// page that only puts one 640 x 480 RGBA image each animation frame. Main-thread time per frame
+// (the browser's own task-duration metric over a few seconds, divided by the frames drawn) and
+// the time from navigation to the first frame. Rounds alternate between the pages, so that all
+// share the machine's load of the moment; medians are shown with their range over the rounds,
+// and the ratio of each round's bandroll to its plain page. ROUNDS=n sets the rounds.
 'use strict';
 
 const fs = require('fs');
@@ -13,14 +14,15 @@ const os = require('os');
 const path = require('path');
 const {serve, launch, sleep, until} = require('../../tests/web/harness.js');
 
-const ROUNDS = 5;
+const ROUNDS = Number(process.env.ROUNDS) || 5;
 const SECONDS = 4;
-const GOAL = 1.3;
+const GOAL = 1.15;
 const PAGE_FILES = ['index.html', 'page.js', 'bandroll.js', 'bandroll.wasm', 'image.raw'];
 
 // Where each page keeps its frame count and first-frame time.
 const PAGES = {
   bandroll: {file: 'index.html', counter: 'BandrollPage.state'},
+  plain: {file: 'plain.html', counter: 'window.bench'},
   bare: {file: 'bare.html', counter: 'window.bench'},
 };
 
@@ -59,10 +61,12 @@ async function main() {
   for (const file of PAGE_FILES) {
     fs.copyFileSync(path.join(build, file), path.join(dir, file));
   }
-  fs.copyFileSync(path.join(__dirname, 'bare.html'), path.join(dir, 'bare.html'));
+  for (const peer of ['plain.html', 'bare.html']) {
+    fs.copyFileSync(path.join(__dirname, peer), path.join(dir, peer));
+  }
   const site = await serve(dir);
   const browser = await launch();
-  const results = {bandroll: [], bare: []};
+  const results = Object.fromEntries(Object.keys(PAGES).map((name) => [name, []]));
   try {
     for (let round = 0; round < ROUNDS; round++) {
       for (const [name, {file, counter}] of Object.entries(PAGES)) {
@@ -79,10 +83,10 @@ async function main() {
                 `ms/frame at ${spread(runs.map((r) => r.fps), 1)} fps; first frame ` +
                 `${spread(runs.map((r) => r.first), 0)} ms after navigation`);
   }
-  const ratios = results.bandroll.map((r, i) => r.msPerFrame / results.bare[i].msPerFrame);
+  const ratios = results.bandroll.map((r, i) => r.msPerFrame / results.plain[i].msPerFrame);
   const ratio = median(results.bandroll.map((r) => r.msPerFrame)) /
-                median(results.bare.map((r) => r.msPerFrame));
-  console.log(`bandroll / bare: ${ratio.toFixed(2)}x main-thread time per frame (goal within ` +
+                median(results.plain.map((r) => r.msPerFrame));
+  console.log(`bandroll / plain: ${ratio.toFixed(2)}x main-thread time per frame (goal within ` +
               `${GOAL}x); round by round ${spread(ratios, 2)}; ${ROUNDS} rounds of ${SECONDS} s`);
   return 0;
 }

@@ -4,9 +4,10 @@
 // for the next animation frame, WaitMessage for the page's next event, a message box for its
 // OK button. Everything else is a plain call into the page.
 #include <emscripten.h>
+#include <wasm_simd128.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/clocks.h"
@@ -29,13 +30,18 @@ enum WebEvent {
 // Frames larger than this on a side are refused rather than allocated.
 constexpr DWORD WEB_MAX_FRAME_SIDE = 4096;
 constexpr int WEB_BYTES_PER_PIXEL = 4;
+// The fourth byte of a pixel: the canvas's alpha (opaque), the surface's unused 0.
+constexpr std::uint8_t WEB_OPAQUE = 0xFF;
+constexpr std::uint8_t WEB_UNUSED = 0;
 
 struct WebData {
     bool active = false;  // what the program was last told
     bool lost = false;
     DWORD frame_width = 0;
     DWORD frame_height = 0;
-    std::vector<std::uint32_t> rgba;  // the frame as the canvas takes it
+    LONG pitch = 0;
+    // The buffer last shown, left in the canvas's byte order; the flip chain's front buffer.
+    std::uint32_t* shown = nullptr;
 };
 WebData data;
 
@@ -127,6 +133,33 @@ bool DeliverQueued() {
     return delivered;
 }
 
+// Surface words are 0x00RRGGBB (bytes B, G, R, 0); the canvas takes bytes R, G, B, A. Swapping
+// the first and third byte of each pixel is its own inverse, so one loop converts either way:
+// one byte shuffle per four pixels, the fourth byte then set to the given value.
+void WebSwapRedBlue(std::uint32_t* pixels, DWORD width, DWORD height, LONG pitch,
+                    std::uint8_t fourth) {
+    const v128_t keep = wasm_i32x4_splat(0x00FFFFFF);
+    const v128_t top = wasm_i32x4_splat(static_cast<std::int32_t>(std::uint32_t{fourth} << 24));
+    for (DWORD y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint8_t*>(pixels) + std::size_t{y} * pitch;
+        DWORD x = 0;
+        for (; x + 4 <= width; x += 4) {
+            std::uint8_t* at = row + std::size_t{x} * WEB_BYTES_PER_PIXEL;
+            const v128_t swapped =
+                wasm_i8x16_shuffle(wasm_v128_load(at), wasm_v128_load(at), 2, 1, 0, 3, 6, 5, 4, 7,
+                                   10, 9, 8, 11, 14, 13, 12, 15);
+            wasm_v128_store(at, wasm_v128_or(wasm_v128_and(swapped, keep), top));
+        }
+        for (; x < width; ++x) {
+            std::uint8_t* at = row + std::size_t{x} * WEB_BYTES_PER_PIXEL;
+            const std::uint8_t first = at[0];
+            at[0] = at[2];
+            at[2] = first;
+            at[3] = fourth;
+        }
+    }
+}
+
 }  // namespace
 
 // ---- Hooks -------------------------------------------------------------------------------
@@ -193,7 +226,6 @@ HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD bpp) {
     }
     data.frame_width = width;
     data.frame_height = height;
-    data.rgba.assign(std::size_t{width} * height, 0);
     web_frame_size(static_cast<int>(width), static_cast<int>(height));
     return DD_OK;
 }
@@ -202,32 +234,33 @@ LONG BACKEND_SurfacePitch(DWORD row_bytes) {
     return static_cast<LONG>(row_bytes);
 }
 
+// The canvas reads the frame where it lies: the buffer is converted in place, one pass, and
+// handed to putImageData. The flip chain gives the program the other buffer to draw next, which
+// it writes whole; this one is read again only to repeat the frame after a loss, and Restore
+// puts it back in the surface's order first.
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
     if (data.lost) {
         return DDERR_SURFACELOST;
     }
     if (width != data.frame_width || height != data.frame_height ||
-        pitch < static_cast<LONG>(width * WEB_BYTES_PER_PIXEL)) {
+        pitch != static_cast<LONG>(width * WEB_BYTES_PER_PIXEL)) {
         return DDERR_INVALIDPARAMS;
     }
-    // Surface words are 0x00RRGGBB (bytes B, G, R, 0); the canvas takes bytes R, G, B, A,
-    // which is the little-endian word 0xAABBGGRR. Whole words let the loop vectorise.
-    std::uint32_t* out = data.rgba.data();
-    for (DWORD y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(pixels) + std::size_t{y} * pitch);
-        for (DWORD x = 0; x < width; ++x) {
-            const std::uint32_t word = row[x];
-            out[x] = 0xFF000000u | (word & 0x0000FF00u) | ((word >> 16) & 0xFFu) |
-                     ((word & 0xFFu) << 16);
-        }
-        out += width;
-    }
-    web_show_frame(data.rgba.data(), static_cast<int>(width), static_cast<int>(height));
+    // The layer's own surface memory, handed over read-only to every backend; this one owns
+    // the conversion's undoing (BACKEND_Restore).
+    auto* words = static_cast<std::uint32_t*>(const_cast<void*>(pixels));
+    WebSwapRedBlue(words, width, height, pitch, WEB_OPAQUE);
+    data.shown = words;
+    data.pitch = pitch;
+    web_show_frame(words, static_cast<int>(width), static_cast<int>(height));
     return DD_OK;
 }
 
 HRESULT BACKEND_Restore() {
+    if (data.shown != nullptr) {
+        WebSwapRedBlue(data.shown, data.frame_width, data.frame_height, data.pitch, WEB_UNUSED);
+        data.shown = nullptr;
+    }
     data.lost = false;
     return DD_OK;
 }

@@ -193,6 +193,26 @@ TEST_F(Shell, EveryRunStartsInactive) {
     EXPECT_EQ(FAKE_FrameCount(), 0u);
 }
 
+TEST_F(Shell, ARunAgainInTheSameProcessStartsWithTheTextOffOnTheSameFramebuffer) {
+    FAKE_ActivateAt(FAKE_Now(), true);
+    FAKE_PostAt(FAKE_AfterFlip(1), WM_KEYDOWN, VK_SPACE, 0);
+    FAKE_PostAt(FAKE_AfterFlip(2), WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_EQ(Run(), 0);
+    ASSERT_FALSE(FAKE_Texts().empty());
+    const std::uint8_t* first = Framebuffer;
+
+    // As the page restarts it: the layer reset, the process and its Framebuffer kept.
+    FAKE_Reset();
+    FAKE_KeepFrames(16);
+    FAKE_ActivateAt(FAKE_Now(), true);
+    FAKE_PostAt(FAKE_AfterFlip(2), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Framebuffer, first);
+    EXPECT_EQ(FAKE_FrameCount(), 2u);
+    EXPECT_TRUE(FAKE_Texts().empty());
+    EXPECT_EQ(FpsDisplay, 0);
+}
+
 TEST_F(Shell, NothingIsRenderedBeforeActivation) {
     FAKE_PostAt(FAKE_Now(), WM_KEYDOWN, 'A', 0);
     FAKE_ActivateAt(FAKE_OnWait(), true);

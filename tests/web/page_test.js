@@ -7,7 +7,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, launch, sleep, until, CHROMIUM} = require('./harness.js');
+const {serve, launch, launchWindowed, sleep, until, CHROMIUM} = require('./harness.js');
 
 const WIDTH = 640;
 const HEIGHT = 480;
@@ -128,6 +128,32 @@ async function openPage(browser, url, scale = 1) {
 }
 
 const running = (page) => until(page, () => BandrollPage.state.frames > 5);
+
+// A PNG of width x height made of rectangles [x, y, w, h, css colour], encoded by the browser
+// so that the test needs no encoder, written to file.
+async function writePng(page, file, width, height, rects) {
+  const png = await page.evaluate((w, h, list) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    const c = canvas.getContext('2d');
+    for (const [x, y, rw, rh, colour] of list) {
+      c.fillStyle = colour;
+      c.fillRect(x, y, rw, rh);
+    }
+    return canvas.toDataURL('image/png').split(',')[1];
+  }, width, height, rects);
+  fs.writeFileSync(file, Buffer.from(png, 'base64'));
+}
+
+// The frame's pixel at (x, y) as [r, g, b].
+const pixelAt = (rgb, x, y) => [...rgb.subarray((y * WIDTH + x) * 3, (y * WIDTH + x) * 3 + 3)];
+const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 2);
+
+// Resolves once the page has started a new run on an opened picture and drawn a few frames.
+async function reopened(page, runs) {
+  return (await until(page, (n) => BandrollPage.state.runs > n, 5000, runs)) && running(page);
+}
 
 // ---- The checks ---------------------------------------------------------------------------
 
@@ -265,20 +291,99 @@ check('a hidden page stops the frames at no CPU and showing it again resumes the
   return back ? null : 'frames did not resume after visibilitychange to visible';
 });
 
-check('ESC ends the program: the page says it ended with exit code 0 and can start again',
-      async ({browser, site}) => {
+check('a lost canvas is restored and the frames go on in their own colours',
+      async ({browser, site, picture}) => {
   const page = await openPage(browser, site.url);
   if (!(await running(page))) return 'no frames drawn';
+  const problems = [];
+  for (let i = 0; i < 3; i++) {
+    await page.evaluate(() => document.getElementById('screen').dispatchEvent(new Event('contextlost')));
+    const start = await frames(page);
+    await until(page, (n) => BandrollPage.state.frames > n + 3, 5000, start);
+    const roll = rollOf(await canvasRgb(page), picture);
+    if (roll.error) problems.push(`after loss ${i + 1}: ${roll.error}`);
+  }
+  await page.close();
+  return problems.length ? problems.join('; ') : null;
+});
+
+check('ESC ends the program: the page says it ended with exit code 0 and can start again, ' +
+      'as a fresh process with the frame-rate text off',
+      async ({browser, site, picture}) => {
+  const page = await openPage(browser, site.url);
+  if (!(await running(page))) return 'no frames drawn';
+  await page.keyboard.press('Space');
+  const start = await frames(page);
+  await until(page, (n) => BandrollPage.state.frames > n + 3, 5000, start);
+  const textOn = whiteInCorner(await canvasRgb(page)) >= 20;
   await page.keyboard.press('Escape');
   const ended = await until(page, () => document.body.dataset.state === 'ended');
   const first = await stateOf(page);
   const visible = await page.$eval('#ended', (e) => e.getBoundingClientRect().height > 0);
   await page.click('#again');
   const again = await until(page, () => document.body.dataset.state === 'running');
+  await running(page);
+  const fresh = rollOf(await canvasRgb(page), picture);
   await page.close();
+  if (!textOn) return 'SPACE did not show the text';
   if (!ended || first.code !== '0') return `state ${JSON.stringify(first)}`;
   if (!visible) return 'the ended panel is not shown';
-  return again ? null : 'Start again did not run it again';
+  if (!again) return 'Start again did not run it again';
+  return fresh.error ? `the run started again: ${fresh.error}` : null;
+});
+
+check('memory stays flat over 500 restarts by ESC and Start again and 100 pictures opened',
+      async ({browser, site}) => {
+  const page = await openPage(browser, site.url);
+  if (!(await running(page))) return 'no frames drawn';
+  // Driven inside the page, so that each restart takes about a frame. The module's memory only
+  // grows, so a run that keeps anything shows within a few dozen restarts.
+  const result = await page.evaluate(async () => {
+    const wait = (test) => new Promise((resolve, reject) => {
+      const start = performance.now();
+      const poll = () => {
+        if (test()) resolve();
+        else if (performance.now() - start > 5000) reject(new Error('timed out'));
+        else setTimeout(poll, 1);
+      };
+      poll();
+    });
+    const drawing = () => document.body.dataset.state === 'running';
+    const memory = () => Module.HEAPU8.buffer.byteLength;
+    const restart = async () => {
+      await wait(drawing);
+      window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', keyCode: 27}));
+      await wait(() => document.body.dataset.state === 'ended');
+      document.getElementById('again').click();
+    };
+    const rgb = new Uint8Array(640 * 480 * 3);
+    const open = async (i) => {
+      const runs = BandrollPage.state.runs;
+      rgb.fill(i & 0xff);
+      BandrollPage.openPicture(new File([rgb], `p${i}.raw`));
+      await wait(() => BandrollPage.state.runs > runs && drawing());
+    };
+    try {
+      for (let i = 0; i < 5; i++) await restart();
+      await wait(drawing);
+      const before = memory();
+      for (let i = 0; i < 500; i++) await restart();
+      await wait(drawing);
+      const restarted = memory();
+      for (let i = 0; i < 100; i++) await open(i);
+      return {before, restarted, opened: memory(), runs: BandrollPage.state.runs};
+    } catch (error) {
+      return {error: `${error.message} in run ${BandrollPage.state.runs}`};
+    }
+  });
+  await page.close();
+  if (result.error) return result.error;
+  const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
+  if (result.restarted !== result.before) {
+    return `memory ${mb(result.before)} before 500 restarts, ${mb(result.restarted)} after`;
+  }
+  return result.opened === result.before ? null
+                                         : `memory ${mb(result.opened)} after 100 pictures`;
 });
 
 check('a missing picture shows the FFX_Init box and ends with exit code 1',
@@ -348,6 +453,172 @@ check('a PNG or a raw file opened through the file input is shown; an undecodabl
   if (shown.error) return `the PNG's picture: ${shown.error}`;
   if (!rawRestarted) return 'no restart on the raw file';
   return rawShown.error ? `the raw picture: ${rawShown.error}` : null;
+});
+
+check('a picture opened while a start-up box is up starts the next run with it',
+      async ({browser, bare, dir}) => {
+  const page = await openPage(browser, bare.url);
+  const boxed = await until(page, () => document.getElementById('box').open);
+  const raw = makePicture(51);
+  const file = path.join(dir, 'while-boxed.raw');
+  fs.writeFileSync(file, raw);
+  await (await page.$('#file')).uploadFile(file);
+  const ran = await running(page);
+  const shown = ran ? rollOf(await canvasRgb(page), raw) : {};
+  const state = await stateOf(page);
+  await page.close();
+  if (!boxed) return 'no box';
+  if (!ran) return `no run on the picture: ${JSON.stringify(state)}`;
+  return shown.error ? `the picture: ${shown.error}` : null;
+});
+
+check('a picture that is not 4:3 is fitted on black by default, filled or stretched if chosen',
+      async ({browser, site, dir}) => {
+  const page = await openPage(browser, site.url);
+  if (!(await running(page))) return 'no frames drawn';
+  // 2:1, a green stripe on the left, then red, then blue: fitted, it leaves black rows above
+  // and below; filled, the stripe is cropped away; stretched, it reaches the top.
+  const file = path.join(dir, 'wide.png');
+  await writePng(page, file, 640, 320,
+                 [[0, 0, 100, 320, '#0f0'], [100, 0, 220, 320, '#f00'], [320, 0, 320, 320, '#00f']]);
+  const [black, green, red, blue] = [[0, 0, 0], [0, 255, 0], [255, 0, 0], [0, 0, 255]];
+  const cases = [
+    {shape: null, pixels: [[10, 10, black], [10, 100, green], [630, 100, blue], [10, 470, black]]},
+    {shape: 'fill', pixels: [[10, 10, red], [630, 10, blue]]},
+    {shape: 'stretch', pixels: [[10, 10, green], [630, 470, blue]]},
+  ];
+  const input = await page.$('#file');
+  const problems = [];
+  for (const {shape, pixels} of cases) {
+    const runs = await page.evaluate(() => BandrollPage.state.runs);
+    if (shape) {
+      await page.select('#shape', shape);  // the picture shown is drawn again
+    } else {
+      await input.uploadFile(file);
+    }
+    if (!(await reopened(page, runs))) return `no run after ${shape || 'opening'}`;
+    const frame = await canvasRgb(page);
+    for (const [x, y, want] of pixels) {
+      const got = pixelAt(frame, x, y);
+      if (!near(got, want)) problems.push(`${shape || 'default'} ${x},${y}: ${got}`);
+    }
+  }
+  await page.close();
+  return problems.length ? problems.join('; ') : null;
+});
+
+check('an SVG is shown; a 1 GiB file is refused unread, and the refusal goes when the run ends',
+      async ({browser, site, dir}) => {
+  const page = await openPage(browser, site.url);
+  if (!(await running(page))) return 'no frames drawn';
+  // Every read of a file's bytes the page asks for, by size.
+  await page.evaluate(() => {
+    window.bytesRead = [];
+    for (const name of ['arrayBuffer', 'text', 'stream', 'bytes']) {
+      const original = Blob.prototype[name];
+      Blob.prototype[name] = function (...args) {
+        window.bytesRead.push(this.size);
+        return original.apply(this, args);
+      };
+    }
+    const createObjectURL = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      window.bytesRead.push(blob.size);
+      return createObjectURL(blob);
+    };
+  });
+  const svg = path.join(dir, 'picture.svg');
+  fs.writeFileSync(svg, '<svg xmlns="http://www.w3.org/2000/svg" width="640" height="480">' +
+                        '<rect width="640" height="480" fill="#f00"/></svg>');
+  const huge = path.join(dir, 'huge.png');
+  fs.closeSync(fs.openSync(huge, 'w'));
+  fs.truncateSync(huge, 1024 * 1024 * 1024);  // sparse: costs no disk
+  const input = await page.$('#file');
+  const runs = await page.evaluate(() => BandrollPage.state.runs);
+  await input.uploadFile(svg);
+  const svgShown = (await reopened(page, runs)) &&
+                   near(pixelAt(await canvasRgb(page), 10, 10), [255, 0, 0]);
+  await page.evaluate(() => (window.bytesRead = []));
+  await input.uploadFile(huge);
+  const refused = await until(page, () => !document.getElementById('note').hidden, 5000);
+  const note = await page.$eval('#note', (n) => n.textContent);
+  const read = await page.evaluate(() => window.bytesRead);
+  fs.rmSync(huge);
+  await page.keyboard.press('Escape');
+  await until(page, () => document.body.dataset.state === 'ended');
+  const gone = await page.$eval('#note', (n) => n.hidden);
+  await page.close();
+  if (!svgShown) return 'the SVG was not shown';
+  if (!refused || !note.includes('huge.png') || !note.includes('MB')) return `refusal "${note}"`;
+  if (read.some((size) => size > 1024)) return `the page read a file of ${read} bytes`;
+  return gone ? null : 'the refusal stayed after the run ended';
+});
+
+check('the "Open picture…" button hides while the pointer rests and comes back when it moves; ' +
+      'a click on it opens the file chooser without entering full screen',
+      async ({browser, site}) => {
+  const page = await openPage(browser, site.url);
+  if (!(await running(page))) return 'no frames drawn';
+  const shown = () => page.$eval('#controls', (c) => getComputedStyle(c).visibility === 'visible');
+  const hides = () => until(page, () => getComputedStyle(document.getElementById('controls')).visibility === 'hidden', 5000);
+  const hidden = await hides();
+  await page.mouse.move(200, 200);
+  await page.mouse.move(210, 205);
+  const back = await shown();
+  const hiddenAgain = await hides();
+  await page.mouse.move(300, 300);
+  const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 3000}).catch(() => null),
+                                       page.click('#open')]);
+  if (chooser) await chooser.cancel();
+  await sleep(300);
+  const full = await page.evaluate(() => document.fullscreenElement !== null);
+  await page.close();
+  if (!hidden) return 'the button did not hide';
+  if (!back) return 'the pointer moved and the button did not come back';
+  if (!hiddenAgain) return 'the button did not hide again';
+  if (!chooser) return 'no file chooser';
+  return full ? 'the click also entered full screen' : null;
+});
+
+check('opened from file:// the page says it must be served', async ({dir}) => {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(`file://${path.join(dir, 'site', 'index.html')}`);
+    const text = await page.$eval('#unserved', (e) => (e.getBoundingClientRect().height > 0 ? e.textContent : ''));
+    return text.includes('scripts/web') ? null : `the page says "${text}"`;
+  } finally {
+    await browser.close();
+  }
+});
+
+check('a real loss of the focus (another window in front) stops the frames; focus resumes them',
+      async ({site}) => {
+  const windowed = await launchWindowed();
+  if (!windowed) return null;  // said by launchWindowed
+  try {
+    const {browser} = windowed;
+    const page = (await browser.pages())[0];
+    await page.goto(site.url);
+    await page.bringToFront();
+    if (!(await running(page))) return 'no frames drawn';
+    const other = await browser.newPage({type: 'window'}).catch(() => browser.newPage());
+    await other.bringToFront();
+    const blurred = await until(page, () => !document.hasFocus(), 3000);
+    await sleep(300);
+    const held = await frames(page);
+    await sleep(500);
+    const heldStill = (await frames(page)) === held;
+    const visible = await page.evaluate(() => document.visibilityState === 'visible');
+    await page.bringToFront();
+    const back = await until(page, (n) => BandrollPage.state.frames > n + 10, 5000, held);
+    if (!blurred) return 'the page kept the focus';
+    if (!visible) return 'the page was hidden, not only unfocused';
+    if (!heldStill) return 'frames went on without the focus';
+    return back ? null : 'frames did not resume with the focus';
+  } finally {
+    await windowed.close();
+  }
 });
 
 check('the picture fills the window at 4:3, pixel-exact at device pixel ratios 1 and 2',

@@ -17,6 +17,11 @@ const BandrollPage = (() => {
   const FONT = '13px monospace';
   const LINE = 16;
   const COVERED = 128;
+  // The button over the picture hides after this long without the pointer moving.
+  const CONTROLS_IDLE_MS = 2000;
+  const CONTROLS_FADE_MS = 300;  // as in index.html
+  // Larger files are refused unread: no picture worth rolling is that big.
+  const MAX_FILE_BYTES = 256 * 1024 * 1024;
 
   const el = (id) => document.getElementById(id);
   const canvas = el('screen');
@@ -25,6 +30,8 @@ const BandrollPage = (() => {
   const glyphContext = glyphCanvas.getContext('2d', {willReadFrequently: true});
   const box = el('box');
   const note = el('note');
+  const controls = el('controls');
+  const shape = el('shape');
 
   const events = [];
   let wake = null;
@@ -34,6 +41,7 @@ const BandrollPage = (() => {
   let restartPending = false;
   let wakeLock = null;
   let keepOn = false;
+  let lastPicture = null;  // the last decoded file taken, drawn again when the shape changes
 
   // Frames drawn in this run, when the first frame of the page came, runs started.
   const state = {frames: 0, firstFrameAt: 0, runs: 1};
@@ -112,14 +120,20 @@ const BandrollPage = (() => {
     });
   }
 
-  // The frame is read where the program left it; the wrapper is made again only when that
-  // memory moved (the module's memory grew) or the frame's size changed.
-  let image = null;
+  // The frame is read where the program left it, in either of the flip chain's two buffers;
+  // a wrapper is made once per buffer, and again only when that memory moved (the module's
+  // memory grew) or the frame's size changed.
+  let images = new Map();
   function draw(memory, address, width, height) {
-    if (!image || image.data.buffer !== memory || image.data.byteOffset !== address ||
-        image.width !== width || image.height !== height) {
+    let image = images.get(address);
+    if (!image || image.data.buffer !== memory || image.width !== width ||
+        image.height !== height) {
+      if (images.size >= 2) {
+        images = new Map();
+      }
       image = new ImageData(new Uint8ClampedArray(memory, address, width * height * 4), width,
                             height);
+      images.set(address, image);
     }
     context.putImageData(image, 0, 0);
     if (state.frames === 0) {
@@ -159,6 +173,10 @@ const BandrollPage = (() => {
 
   function showBox(caption, text) {
     console.log(`${caption}: ${text}`);
+    // A picture opened meanwhile ends this run anyway: no more boxes of it.
+    if (restartPending) {
+      return Promise.resolve();
+    }
     el('box-caption').textContent = caption;
     el('box-text').textContent = text;
     box.showModal();
@@ -166,6 +184,10 @@ const BandrollPage = (() => {
   }
 
   function ended(code) {
+    say('');
+    // The next run starts as a fresh process would, with nothing of this one queued.
+    events.length = 0;
+    pointerQueued = false;
     if (restartPending) {
       restartPending = false;
       state.frames = 0;
@@ -203,21 +225,30 @@ const BandrollPage = (() => {
 
   // ---- The user's own picture ----------------------------------------------------------
 
-  // A raw picture as it is; anything else the browser decodes, scaled to 640 x 480, on black.
+  // A raw picture is used as it is. Anything else is decoded by the browser from the file
+  // itself, never read into the page's memory, and drawn into 640 x 480 on black: fitted
+  // whole (the default), filling the frame with the rest cropped, or stretched.
   async function pictureBytes(file) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    if (bytes.length === RAW_BYTES) {
-      return bytes;
+    if (file.size === RAW_BYTES) {
+      return new Uint8Array(await file.arrayBuffer());
     }
-    const image = await createImageBitmap(new Blob([bytes]));
+    const image = await decodeImage(file);
     const scratch = document.createElement('canvas');
     scratch.width = WIDTH;
     scratch.height = HEIGHT;
     const c = scratch.getContext('2d', {willReadFrequently: true});
     c.fillStyle = '#000';
     c.fillRect(0, 0, WIDTH, HEIGHT);
-    c.drawImage(image, 0, 0, WIDTH, HEIGHT);
-    image.close();
+    // An SVG without a size of its own fills the frame.
+    const w = image.naturalWidth || WIDTH;
+    const h = image.naturalHeight || HEIGHT;
+    const fit = shape.value === 'fill' ? Math.max(WIDTH / w, HEIGHT / h)
+                                       : Math.min(WIDTH / w, HEIGHT / h);
+    if (shape.value === 'stretch') {
+      c.drawImage(image, 0, 0, WIDTH, HEIGHT);
+    } else {
+      c.drawImage(image, (WIDTH - w * fit) / 2, (HEIGHT - h * fit) / 2, w * fit, h * fit);
+    }
     const rgba = c.getImageData(0, 0, WIDTH, HEIGHT).data;
     const rgb = new Uint8Array(RAW_BYTES);
     for (let i = 0, o = 0; o < RAW_BYTES; i += 4, o += 3) {
@@ -228,18 +259,46 @@ const BandrollPage = (() => {
     return rgb;
   }
 
+  // Any format an <img> takes, SVG included; an SVG file the system gave no type is known by
+  // its first bytes, since the browser decodes SVG only when told it is one.
+  async function decodeImage(file) {
+    let source = file;
+    if (!file.type && /<svg[\s>]/i.test(await file.slice(0, 1024).text())) {
+      source = new Blob([file], {type: 'image/svg+xml'});
+    }
+    const url = URL.createObjectURL(source);
+    try {
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      return image;
+    } finally {
+      URL.revokeObjectURL(url);
+    }
+  }
+
+  function refuse(file, why) {
+    say(`${file.name} cannot be used: ${why}. The demo goes on with the picture it had.`);
+  }
+
   async function openPicture(file) {
-    if (!file || box.open) {
+    if (!file) {
+      return;
+    }
+    if (file.size > MAX_FILE_BYTES) {
+      refuse(file, `at ${Math.round(file.size / 1048576)} MB it is larger than the ` +
+                   `${MAX_FILE_BYTES / 1048576} MB a picture may be`);
       return;
     }
     let bytes;
     try {
       bytes = await pictureBytes(file);
     } catch (error) {
-      say(`${file.name} cannot be used: it is neither a 921,600-byte raw picture nor an ` +
-          'image this browser can decode. The demo goes on with the picture it had.');
+      refuse(file, 'it is neither a 921,600-byte raw picture nor an image this browser can ' +
+                   'decode (PNG, JPEG, GIF, WebP, AVIF, BMP, SVG, …)');
       return;
     }
+    lastPicture = file.size === RAW_BYTES ? null : file;
     say('');
     Module.FS.writeFile(PICTURE, bytes);
     if (restartWanted) {
@@ -247,8 +306,13 @@ const BandrollPage = (() => {
       restartWanted = null;
       r();
     } else {
+      // A start-up box up: the run is ending anyway, and the new picture starts the next.
       restartPending = true;
-      push(RESTART);
+      if (box.open) {
+        box.close();
+      } else {
+        push(RESTART);
+      }
     }
   }
 
@@ -274,6 +338,27 @@ const BandrollPage = (() => {
     push(KEY, event.keyCode, event.repeat ? 1 : 0);
   });
   canvas.addEventListener('click', enterFullScreen);
+
+  // The button over the picture shows while the pointer moves and hides a moment after it
+  // stops, unless the pointer or the keyboard is on it.
+  let idleTimer = 0;
+  function controlsIdle() {
+    if (controls.matches(':hover, :focus-within')) {
+      idleTimer = setTimeout(controlsIdle, CONTROLS_IDLE_MS);
+    } else {
+      document.body.dataset.idle = '';
+      // Out of the page once faded, so that it costs the frames nothing.
+      idleTimer = setTimeout(() => (controls.hidden = true), CONTROLS_FADE_MS);
+    }
+  }
+  function controlsWake() {
+    controls.hidden = false;
+    delete document.body.dataset.idle;
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(controlsIdle, CONTROLS_IDLE_MS);
+  }
+  window.addEventListener('pointermove', controlsWake);
+  controlsWake();
   canvas.addEventListener('pointermove', () => {
     if (!pointerQueued) {
       pointerQueued = true;
@@ -285,7 +370,18 @@ const BandrollPage = (() => {
   window.addEventListener('focus', activeChanged);
   document.addEventListener('visibilitychange', activeChanged);
 
-  el('open').addEventListener('click', () => el('file').click());
+  // Used, the controls give the keyboard back, so that SPACE reaches the demo and not them.
+  el('open').addEventListener('click', (event) => {
+    event.stopPropagation();
+    event.currentTarget.blur();
+    el('file').click();
+  });
+  shape.addEventListener('change', () => {
+    shape.blur();
+    if (lastPicture) {
+      openPicture(lastPicture);
+    }
+  });
   el('ended-open').addEventListener('click', () => el('file').click());
   el('file').addEventListener('change', (event) => {
     openPicture(event.target.files[0]);
@@ -315,6 +411,15 @@ const BandrollPage = (() => {
     picture: fetch(PICTURE).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null),
   };
 })();
+
+// Browsers run no WebAssembly from file://: the page says so instead of staying black.
+if (location.protocol === 'file:') {
+  document.body.dataset.state = 'unserved';
+} else {
+  const script = document.createElement('script');
+  script.src = 'bandroll.js';
+  document.body.append(script);
+}
 
 var Module = {
   preRun: [() => {
