@@ -4,6 +4,8 @@
 BUILD_PACKAGES=(cmake g++ make libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)
 # The icon is drawn into a PNG at build time; screenshots (F12) are written by libpng too.
 BUILD_PACKAGES+=(libpng-dev)
+# The default picture's text is drawn with FreeType at build time.
+BUILD_PACKAGES+=(libfreetype-dev)
 # The backend asks a Wayland compositor for a seat itself; boxes on Wayland are zenity's.
 BUILD_PACKAGES+=(libwayland-dev zenity)
 TEST_PACKAGES=()
@@ -22,15 +24,17 @@ TEST_PACKAGES+=(strace)
 # The Debian package's test: building it, then checking it as Debian's tools do.
 TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db)
 # The page in the browser (scripts/web): Debian's Emscripten (it brings Node) and a static
-# server, and the default picture's font; the browser test and benchmark add Debian's Chromium
-# (and npm where Node lacks one).
-WEB_PACKAGES=(cmake make emscripten python3 fonts-dejavu-core)
+# server, and for the default picture, drawn on this machine as in every build, its compiler,
+# FreeType and font; the browser test and benchmark add Debian's Chromium (and npm where Node
+# lacks one).
+WEB_PACKAGES=(cmake make emscripten python3 g++ libfreetype-dev fonts-dejavu-core)
 WEB_TEST_PACKAGES=(chromium xvfb)
 TEST_PACKAGES+=("${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}")
-# The Windows build (scripts/windows): mingw-w64 for x86-64, and this machine's compiler and
-# font for the default picture, which tools/ draws here as in every build. Its test runs the
-# programs under Wine on Xvfb, which takes an x86-64 host.
-WINDOWS_PACKAGES=(cmake make g++ fonts-dejavu-core g++-mingw-w64-x86-64 mingw-w64-x86-64-dev)
+# The Windows build (scripts/windows): mingw-w64 for x86-64, and this machine's compiler,
+# FreeType and font for the default picture, which tools/ draws here as in every build. Its test
+# runs the programs under Wine on Xvfb, which takes an x86-64 host.
+WINDOWS_PACKAGES=(cmake make g++ libfreetype-dev fonts-dejavu-core g++-mingw-w64-x86-64
+    mingw-w64-x86-64-dev)
 WINDOWS_TEST_PACKAGES=()
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
     WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-apps x11-utils imagemagick procps)

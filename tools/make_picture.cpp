@@ -6,7 +6,11 @@
 // whose text reads as rolling credits: what the demo is, its keys, how to show your own picture.
 // The panel's background gives every band row its own colour, so any frame tells the roll.
 #include "effect/effect.h"
-#include "tools/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
@@ -189,10 +195,137 @@ void DrawFloor() {
     }
 }
 
+// ---- fonts --------------------------------------------------------------------------------
+
+// A line of text as coverage, 0 (none) to 1 (fully inside a glyph), rows top to bottom.
+// The pen starts at (originX, baseline) inside the bitmap; advance is the line's width.
+struct Line {
+    int width = 0;
+    int height = 0;
+    int originX = 0;
+    int baseline = 0;
+    double advance = 0;
+    std::vector<float> coverage;
+};
+
+// Room around the ink for the shadow's offset and rounding.
+constexpr int kPad = 2;
+
+FT_Library Library = nullptr;
+// The font files' bytes, read here so that a missing file is refused with the system's reason;
+// FreeType reads its faces from them until the end.
+std::vector<std::vector<char>> FontFiles;
+
+// Opens the font file at path as face; false with error saying why.
+bool LoadFont(const char* path, FT_Face& face, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::vector<char>& data = FontFiles.emplace_back(std::istreambuf_iterator<char>(in),
+                                                           std::istreambuf_iterator<char>());
+    // Outlines to draw at any size, and a Unicode map for the UTF-8 text.
+    if (FT_New_Memory_Face(Library, reinterpret_cast<const FT_Byte*>(data.data()),
+                           static_cast<FT_Long>(data.size()), 0, &face) != 0 ||
+        !FT_IS_SFNT(face) || !FT_IS_SCALABLE(face) ||
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+        error = std::string(path) + ": not a TrueType font with outlines";
+        return false;
+    }
+    return true;
+}
+
+// Code points of a UTF-8 string; a malformed byte stands for itself.
+std::vector<std::uint32_t> Decode(const std::string& text) {
+    std::vector<std::uint32_t> codes;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        if (extra == 0 || i + extra >= text.size()) {
+            codes.push_back(lead);
+            ++i;
+            continue;
+        }
+        std::uint32_t code = lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        codes.push_back(code);
+        i += 1 + extra;
+    }
+    return codes;
+}
+
+// The line of UTF-8 text in face at em pixels to the em, unhinted, each glyph at its exact pen
+// position; characters the face lacks are left out.
+Line Render(FT_Face face, const std::string& text, double em) {
+    struct Ink {
+        std::vector<std::uint8_t> gray;
+        int width, rows, left, top;  // left and top from the pen's start on the baseline
+    };
+    std::vector<Ink> inks;
+    FT_Set_Char_Size(face, 0, std::lround(em * 64), 72, 72);
+    double pen = 0;
+    for (const std::uint32_t code : Decode(text)) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, code);
+        FT_Fixed units = 0;
+        if (glyph == 0 || FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &units) != 0 ||
+            FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
+            continue;
+        }
+        // The outline moved by the pen's fraction of a pixel, the bitmap by its whole pixels.
+        const FT_GlyphSlot slot = face->glyph;
+        const double whole = std::floor(pen);
+        FT_Outline_Translate(&slot->outline, std::lround((pen - whole) * 64), 0);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+            const FT_Bitmap& bitmap = slot->bitmap;
+            Ink ink{{},
+                    int(bitmap.width),
+                    int(bitmap.rows),
+                    int(whole) + slot->bitmap_left,
+                    -slot->bitmap_top};
+            for (int y = 0; y < ink.rows; ++y) {
+                const std::uint8_t* row = bitmap.buffer + std::ptrdiff_t{y} * bitmap.pitch;
+                ink.gray.insert(ink.gray.end(), row, row + ink.width);
+            }
+            inks.push_back(std::move(ink));
+        }
+        pen += double(units) * em / face->units_per_EM;
+    }
+
+    int left = 0, top = 0, right = static_cast<int>(std::ceil(pen)), bottom = 0;
+    for (const Ink& ink : inks) {
+        left = std::min(left, ink.left);
+        top = std::min(top, ink.top);
+        right = std::max(right, ink.left + ink.width);
+        bottom = std::max(bottom, ink.top + ink.rows);
+    }
+    Line line;
+    line.advance = pen;
+    line.originX = kPad - left;
+    line.baseline = kPad - top;
+    line.width = right - left + 2 * kPad;
+    line.height = bottom - top + 2 * kPad;
+    line.coverage.assign(static_cast<std::size_t>(line.width) * line.height, 0.0f);
+    // Where neighbours share a pixel their parts of it add up.
+    for (const Ink& ink : inks) {
+        for (int y = 0; y < ink.rows; ++y) {
+            for (int x = 0; x < ink.width; ++x) {
+                float& c = line.coverage[static_cast<std::size_t>(line.baseline + ink.top + y) *
+                                             line.width +
+                                         line.originX + ink.left + x];
+                c = std::min(1.0f, c + ink.gray[std::size_t(y) * ink.width + x] / 255.0f);
+            }
+        }
+    }
+    return line;
+}
+
 // ---- text ----------------------------------------------------------------------------------
 
-int Regular = -1;
-int Bold = -1;
+FT_Face Regular = nullptr;
+FT_Face Bold = nullptr;
 
 enum class Align { Left, Centre, Right };
 
@@ -226,13 +359,14 @@ void Blur(std::vector<float>& map, int width, int height, int r) {
 }
 
 struct Placed {
-    FONT_Line line;
+    Line line;
     int left;  // where the bitmap's column 0 lands
     int top;   // where its row 0 lands
 };
 
-Placed Place(int font, const std::string& text, double em, double x, int baseline, Align align) {
-    Placed p{FONT_Render(font, text, em), 0, 0};
+Placed Place(FT_Face font, const std::string& text, double em, double x, int baseline,
+             Align align) {
+    Placed p{Render(font, text, em), 0, 0};
     const double start = align == Align::Left     ? x
                          : align == Align::Centre ? x - p.line.advance / 2
                                                   : x - p.line.advance;
@@ -256,7 +390,7 @@ void Stamp(const Placed& p, const std::vector<float>& coverage, int dx, int dy, 
 }
 
 // A line of text in one colour over a soft dark shadow.
-void Text(int font, const std::string& text, double em, double x, int baseline, Align align,
+void Text(FT_Face font, const std::string& text, double em, double x, int baseline, Align align,
           Color color) {
     const Placed p = Place(font, text, em, x, baseline, align);
     Stamp(p, p.line.coverage, 1, 1, [](int px, int py, float c) {
@@ -483,12 +617,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT.raw REGULAR.ttf BOLD.ttf\n", argv[0]);
         return 2;
     }
-    std::string error;
-    Regular = FONT_Load(argv[2], error);
-    if (Regular >= 0) {
-        Bold = FONT_Load(argv[3], error);
+    if (FT_Init_FreeType(&Library) != 0) {
+        std::fprintf(stderr, "make_picture: FreeType cannot start\n");
+        return 1;
     }
-    if (Regular < 0 || Bold < 0) {
+    std::string error;
+    if (!LoadFont(argv[2], Regular, error) || !LoadFont(argv[3], Bold, error)) {
         std::fprintf(stderr, "make_picture: %s\n", error.c_str());
         return 1;
     }
