@@ -18,11 +18,7 @@
 bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     OPT_Parsed parsed = OPT_Parse(argc, argv);
     if (!parsed.run) {
-        std::fputs(parsed.out.c_str(), stdout);
-        if (!parsed.error.empty()) {
-            std::fprintf(stderr, "%s\n", parsed.error.c_str());
-        }
-        *exit_code = parsed.exit_code;
+        *exit_code = OPT_SayAndExit(parsed, stdout, stderr);
         return false;
     }
     OPT_SetCurrent(parsed.options);
