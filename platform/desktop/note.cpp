@@ -17,8 +17,6 @@ constexpr int PANEL_HEIGHT = MARGIN + TEXT_HEIGHT + MARGIN;
 // sides, in panel pixels.
 constexpr int TOP = 24;
 constexpr int SIDE = 8;
-constexpr int MAX_UNIT = 8;
-constexpr int UNIT_HEIGHT = 960;
 
 constexpr std::uint32_t BACKGROUND = 0xFF203050;
 constexpr std::uint32_t TEXT = 0xFFFFFFFF;
@@ -33,10 +31,6 @@ struct NoteData {
     bool changed = false;
 };
 NoteData note;
-
-int Unit(SCALE_Rect frame) {
-    return std::clamp(frame.h / UNIT_HEIGHT, 1, MAX_UNIT);
-}
 
 bool Covered(SCALE_Rect rect, const SCALE_Rect* overwritten, int count) {
     for (int i = 0; i < count; ++i) {
@@ -75,7 +69,7 @@ SCALE_Rect NOTE_Rect(SCALE_Rect frame, std::int64_t now_ns) {
     if (!note.shown || now_ns >= note.until_ns) {
         return SCALE_Rect{0, 0, 0, 0};
     }
-    const int unit = Unit(frame);
+    const int unit = SCALE_OverlayUnit(frame.h);
     const int room = frame.w / unit - 2 * SIDE;
     const int width = std::min(note.width, room);
     if (width < 2 * MARGIN + 1 || frame.h < (TOP + PANEL_HEIGHT + SIDE) * unit) {

@@ -9,6 +9,7 @@
 #include "platform/sdl/sdl_desktop.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_identity.h"
 #include "platform/sdl/sdl_options.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
@@ -78,6 +79,7 @@ bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
         return false;
     }
     VID_AddWindow(hwnd, window);
+    IDENT_SetIcon(window);
     DEV_WindowMade(window);
     X11_Watch(window);
     return true;
@@ -92,6 +94,7 @@ void BACKEND_WindowShown(HWND hwnd, bool visible) {
         SDL_ShowWindow(window);
         // Making the renderer may have remade the window since it was created.
         X11_Watch(window);
+        IDENT_SetIcon(window);
     } else {
         SDL_HideWindow(window);
     }
