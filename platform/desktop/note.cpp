@@ -13,10 +13,10 @@ namespace {
 constexpr int MARGIN = 4;
 constexpr int TEXT_HEIGHT = 16;
 constexpr int PANEL_HEIGHT = MARGIN + TEXT_HEIGHT + MARGIN;
-// Its distance from the frame's top, below where the program's frame rate is, and from its
-// sides, in panel pixels.
-constexpr int TOP = 24;
+// Its distance from the frame's sides, in panel pixels; from its top a tenth of the frame,
+// below the program's frame rate at any scale (16 of 480 rows).
 constexpr int SIDE = 8;
+constexpr int TOP_SHARE = 10;
 
 constexpr std::uint32_t BACKGROUND = 0xFF203050;
 constexpr std::uint32_t TEXT = 0xFFFFFFFF;
@@ -72,10 +72,11 @@ SCALE_Rect NOTE_Rect(SCALE_Rect frame, std::int64_t now_ns) {
     const int unit = SCALE_OverlayUnit(frame.h);
     const int room = frame.w / unit - 2 * SIDE;
     const int width = std::min(note.width, room);
-    if (width < 2 * MARGIN + 1 || frame.h < (TOP + PANEL_HEIGHT + SIDE) * unit) {
+    const int top = frame.h / TOP_SHARE;
+    if (width < 2 * MARGIN + 1 || frame.h < top + (PANEL_HEIGHT + SIDE) * unit) {
         return SCALE_Rect{0, 0, 0, 0};
     }
-    return SCALE_Rect{frame.x + (frame.w - width * unit) / 2, frame.y + TOP * unit, width * unit,
+    return SCALE_Rect{frame.x + (frame.w - width * unit) / 2, frame.y + top, width * unit,
                       PANEL_HEIGHT * unit};
 }
 

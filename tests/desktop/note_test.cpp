@@ -26,18 +26,19 @@ struct Place {
     int unit;
 };
 
-TEST(Note, StaysTwoSecondsNearTheTopCentredAsLargeAsTheGraphWouldBe) {
+TEST(Note, StaysTwoSecondsATenthDownCentredAsLargeAsTheGraphWouldBe) {
     NOTE_Show("Screenshot saved: /home/u/Pictures/x.png", kNow);
     const SCALE_Rect small = NOTE_Rect({0, 0, 640, 480}, kNow);
     ASSERT_GT(small.w, 100);
     EXPECT_EQ(small.h, 24);
     const Place cases[] = {
-        {"at once", kNow, {0, 0, 640, 480}, true, 24, 1},
-        {"just before two seconds", kNow + 2 * kSecond - 1, {0, 0, 640, 480}, true, 24, 1},
+        {"at once", kNow, {0, 0, 640, 480}, true, 48, 1},
+        {"just before two seconds", kNow + 2 * kSecond - 1, {0, 0, 640, 480}, true, 48, 1},
         {"two seconds on: gone", kNow + 2 * kSecond, {0, 0, 640, 480}, false, 0, 0},
-        {"in a frame with bars", kNow, {240, 60, 1440, 1080}, true, 84, 1},
-        {"twice the size from 1920 rows", kNow, {0, 0, 2560, 1920}, true, 48, 2},
-        {"a frame too low", kNow, {0, 0, 640, 55}, false, 0, 0},
+        {"in a frame with bars", kNow, {240, 60, 1440, 1080}, true, 168, 1},
+        {"twice the size from 1920 rows", kNow, {0, 0, 2560, 1920}, true, 192, 2},
+        {"the lowest frame that holds it", kNow, {0, 0, 640, 35}, true, 3, 1},
+        {"a frame too low", kNow, {0, 0, 640, 34}, false, 0, 0},
     };
     for (const Place& c : cases) {
         SCOPED_TRACE(c.what);

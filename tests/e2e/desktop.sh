@@ -98,7 +98,7 @@ report "--scale=integer at 1920x1080: exactly 2x at (320, 60), black around" \
 xdotool key F12
 sleep 0.5
 shot "$work/shot.rgb"
-note=$(count 320 84 1280 24 203050)
+note=$(count 320 156 1280 24 203050)
 png=$(sed -n 's/^Screenshot saved: //p' "$work/err")
 png_ok=""
 if [ -f "$png" ] && /usr/bin/convert "$png" -depth 8 "rgb:$work/png.rgb" 2>/dev/null; then
@@ -278,7 +278,7 @@ if start_weston --width=640 --height=480 --scale=2; then
     wl_key F12
     sleep 0.5
     wl_shot "$work/shot.rgb"
-    note=$("$frames" count "$work/shot.rgb" "$wl_width" "$wl_height" 0 24 1280 24 203050)
+    note=$("$frames" count "$work/shot.rgb" "$wl_width" "$wl_height" 0 96 1280 24 203050)
     png=$(sed -n 's/^Screenshot saved: //p' "$work/err")
     png_check=""
     if [ -f "$png" ] && /usr/bin/convert "$png" -depth 8 "rgb:$work/png.rgb" 2>/dev/null; then
