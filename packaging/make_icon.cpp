@@ -1,6 +1,7 @@
 // Draws the desktop icon at build time: the default picture's centre square, shrunk to a PNG.
 //
 //   make_icon PICTURE.raw SIZE OUTPUT.png
+//   make_icon PICTURE.raw SIZE OUTPUT.inc   (the RGB bytes as C++ initialisers, for embedding)
 //
 // PICTURE is raw 640 x 480 RGB; the icon is its middle 480 x 480 square, each icon pixel the
 // average of the picture pixels it covers, so text and fine lines blend instead of aliasing.
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -53,6 +55,24 @@ std::vector<png_byte> Shrink(const std::vector<char>& picture, int size) {
     return icon;
 }
 
+// The bytes as "0x12, ..." lines, for a C++ array the program embeds (the window's icon).
+bool WriteInitialisers(const std::vector<png_byte>& bytes, const char* path) {
+    constexpr std::size_t kPerLine = 16;
+    std::FILE* out = std::fopen(path, "w");
+    if (out == nullptr) {
+        std::fprintf(stderr, "make_icon: cannot write %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::fprintf(out, "0x%02x,%c", bytes[i], (i + 1) % kPerLine == 0 ? '\n' : ' ');
+    }
+    if (std::fclose(out) != 0) {
+        std::fprintf(stderr, "make_icon: cannot write %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +103,10 @@ int main(int argc, char** argv) {
     }
 
     std::vector<png_byte> icon = Shrink(picture, size);
+    const std::string_view output = argv[3];
+    if (output.size() > 4 && output.substr(output.size() - 4) == ".inc") {
+        return WriteInitialisers(icon, argv[3]) ? 0 : 1;
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

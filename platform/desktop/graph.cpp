@@ -25,10 +25,6 @@ constexpr int PANEL_HEIGHT = BARS_TOP + BARS_HEIGHT + MARGIN;
 constexpr int MISSED_TICK = 3;
 // Its distance from the frame's edges, in panel pixels.
 constexpr int OFFSET = 8;
-constexpr int MAX_UNIT = 8;
-// One panel pixel per output pixel up to frames this tall, then two, and so on: the graph
-// keeps to a small share of the frame's pixels, and so of its cost.
-constexpr int UNIT_HEIGHT = 960;
 // The text is renewed this often, so that it can be read and costs nothing per frame.
 constexpr int TEXT_EVERY = 30;
 constexpr double MISSED_SHARE = 1.5;
@@ -272,7 +268,7 @@ void GRAPH_Flipped(std::int64_t now_ns) {
 }
 
 SCALE_Rect GRAPH_Rect(SCALE_Rect frame) {
-    int unit = std::clamp(frame.h / UNIT_HEIGHT, 1, MAX_UNIT);
+    int unit = SCALE_OverlayUnit(frame.h);
     SCALE_Rect rect{frame.x + OFFSET * unit, frame.y + frame.h - (OFFSET + PANEL_HEIGHT) * unit,
                     PANEL_WIDTH * unit, PANEL_HEIGHT * unit};
     if (frame.w < (2 * OFFSET + PANEL_WIDTH) * unit ||

@@ -3,8 +3,10 @@
 #include "platform/desktop/options.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -26,10 +28,16 @@ constexpr const char* HELP =
     "                            allows (default), whole multiples only, or all of it\n"
     "  --verbose                 one line on standard error on what was found at start-up\n"
     "  --version                 print the version and exit\n"
-    "  --help                    print this help and exit\n"
+    "  -h, --help                print this help and exit\n"
     "\n"
     "Keys: SPACE frame rate, ESC quit, F11 or Alt+Enter full screen or window,\n"
-    "F10 next scale mode, F12 screenshot into the current directory, F3 frame-timing graph.\n";
+    "F10 next scale mode, F12 screenshot, F3 frame-timing graph.\n"
+    "\n"
+    "F12 saves a PNG of the frame into the pictures folder (XDG_PICTURES_DIR of\n"
+    "~/.config/user-dirs.dirs, else ~/Pictures), made if missing; set\n"
+    "BANDROLL_SCREENSHOT_DIR to save elsewhere. A note on screen says where.\n"
+    "The graph shows the time between flips against the refresh period; a flip\n"
+    "more than 1.5 periods after the one before missed its deadline and is red.\n";
 
 struct ScaleName {
     OPT_Scale scale;
@@ -83,6 +91,9 @@ OPT_Parsed OPT_Parse(int argc, const char* const* argv) {
         std::string_view name = arg.substr(0, equals);
         bool has_value = equals != std::string_view::npos;
         std::string_view value = has_value ? arg.substr(equals + 1) : std::string_view{};
+        if (name == "-h") {
+            name = "--help";
+        }
         bool flag = name == "--help" || name == "--version" || name == "--verbose" ||
                     name == "--fullscreen";
         if (flag && has_value) {
@@ -186,4 +197,22 @@ OPT_Scale OPT_NextScale(OPT_Scale scale) {
 
 SCALE_Rect OPT_FrameArea(int out_width, int out_height, int frame_width, int frame_height) {
     return OPT_FrameRect(out_width, out_height, frame_width, frame_height, current_scale);
+}
+
+int OPT_SayAndExit(const OPT_Parsed& parsed, std::FILE* out, std::FILE* err) {
+    int code = parsed.exit_code;
+    if (!parsed.out.empty()) {
+        // A full disk or a closed pipe shows only when the buffered text is written out.
+        errno = 0;
+        const bool written = std::fputs(parsed.out.c_str(), out) >= 0 && std::fflush(out) == 0;
+        if (!written) {
+            std::fprintf(err, "bandroll: cannot write to standard output (%s)\n",
+                         errno != 0 ? std::strerror(errno) : "write failed");
+            code = OPT_WRITE_FAILED_EXIT;
+        }
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(err, "%s\n", parsed.error.c_str());
+    }
+    return code;
 }

@@ -2,6 +2,7 @@
 // puts the frame, and the options in force. Nothing here talks to a display.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/desktop/scale.h"
@@ -36,8 +37,18 @@ struct OPT_Parsed {
 // Exit code for a bad command line.
 inline constexpr int OPT_USAGE_EXIT = 2;
 
-// Parses main's arguments (argv[0] is skipped). Pure: prints nothing and touches no state.
+// Exit code when --help or --version could not write their text (standard output full or
+// closed), as command-line tools do.
+inline constexpr int OPT_WRITE_FAILED_EXIT = 1;
+
+// Parses main's arguments (argv[0] is skipped; -h is --help). Pure: prints nothing and touches
+// no state.
 OPT_Parsed OPT_Parse(int argc, const char* const* argv);
+
+// For a parse that does not run: writes out to out and error to err (the backend passes
+// standard output and error) and returns the exit code to end with, OPT_WRITE_FAILED_EXIT
+// with one line on err when out could not take the text.
+int OPT_SayAndExit(const OPT_Parsed& parsed, std::FILE* out, std::FILE* err);
 
 // The options in force: set once by the backend's start-up from what OPT_Parse gave (which
 // also sets the scale mode); defaults before it (unit tests).

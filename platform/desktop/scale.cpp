@@ -1,6 +1,7 @@
 // The nearest-neighbour scaler and the rectangle arithmetic the present paths share.
 #include "platform/desktop/scale.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -57,4 +58,11 @@ SCALE_Rect SCALE_Rows(const SCALE_Source32& source, const SCALE_Target32& target
         last_row = fy;
     }
     return SCALE_Rect{area.x + dx0, area.y + dy0, dx1 - dx0, dy1 - dy0};
+}
+
+int SCALE_OverlayUnit(int frame_height) {
+    // One overlay pixel per output pixel up to frames this tall, then two, and so on.
+    constexpr int UNIT_HEIGHT = 960;
+    constexpr int MAX_UNIT = 8;
+    return std::clamp(frame_height / UNIT_HEIGHT, 1, MAX_UNIT);
 }

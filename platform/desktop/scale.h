@@ -17,6 +17,11 @@ struct SCALE_Rect {
 // True when the two rectangles share at least one pixel (false when either is empty).
 bool SCALE_Intersects(const SCALE_Rect& a, const SCALE_Rect& b);
 
+// The size of an overlay's pixel (the graph's, the note's) in output pixels over a frame
+// frame_height rows tall: 1 up to 1919 rows, 2 from 1920, and so on up to 8, so that an
+// overlay keeps to a small share of the frame's pixels, and so of its cost.
+int SCALE_OverlayUnit(int frame_height);
+
 // The source line (row or column) that destination line dest of dest_len shows, for a source
 // of src_len lines: the line whose span covers the destination line's first edge. Both
 // lengths positive.

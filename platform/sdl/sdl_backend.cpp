@@ -9,6 +9,7 @@
 #include "platform/sdl/sdl_desktop.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_identity.h"
 #include "platform/sdl/sdl_options.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
@@ -18,11 +19,7 @@
 bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     OPT_Parsed parsed = OPT_Parse(argc, argv);
     if (!parsed.run) {
-        std::fputs(parsed.out.c_str(), stdout);
-        if (!parsed.error.empty()) {
-            std::fprintf(stderr, "%s\n", parsed.error.c_str());
-        }
-        *exit_code = parsed.exit_code;
+        *exit_code = OPT_SayAndExit(parsed, stdout, stderr);
         return false;
     }
     OPT_SetCurrent(parsed.options);
@@ -82,6 +79,7 @@ bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
         return false;
     }
     VID_AddWindow(hwnd, window);
+    IDENT_SetIcon(window);
     DEV_WindowMade(window);
     X11_Watch(window);
     return true;
@@ -96,6 +94,7 @@ void BACKEND_WindowShown(HWND hwnd, bool visible) {
         SDL_ShowWindow(window);
         // Making the renderer may have remade the window since it was created.
         X11_Watch(window);
+        IDENT_SetIcon(window);
     } else {
         SDL_HideWindow(window);
     }

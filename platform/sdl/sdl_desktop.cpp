@@ -2,13 +2,18 @@
 // --verbose line.
 #include "platform/sdl/sdl_desktop.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/desktop/graph.h"
+#include "platform/desktop/note.h"
 #include "platform/desktop/options.h"
+#include "platform/desktop/screenshot_folder.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_options.h"
 #include "platform/sdl/sdl_pace.h"
@@ -31,6 +36,18 @@ void ToggleFullScreen() {
     }
 }
 
+// The folder for screenshots, made if missing; never the current directory, which for a menu
+// launch is the installed picture's. False with *why.
+bool ScreenshotFolder(std::string* folder, std::string* why) {
+    const char* home = SDL_getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    const SHOT_Places places{SDL_getenv(SHOT_FOLDER_VARIABLE), SDL_getenv("XDG_CONFIG_HOME"), home};
+    return SHOT_Folder(places, folder, why) && SHOT_MakeFolder(*folder, why);
+}
+
 void Screenshot() {
     const void* pixels = nullptr;
     int pitch = 0;
@@ -40,8 +57,14 @@ void Screenshot() {
         pixels = nullptr;
     }
     std::string line;
-    SCREENSHOT_Save(".", std::time(nullptr), pixels, pitch, width, height, &line);
+    std::string folder;
+    if (ScreenshotFolder(&folder, &line)) {
+        SCREENSHOT_Save(folder.c_str(), std::time(nullptr), pixels, pitch, width, height, &line);
+    }
     std::fprintf(stderr, "%s\n", line.c_str());
+    // Started from a menu nobody reads standard error: the same line over the picture.
+    NOTE_Show(line, PACE_NowNs());
+    DEV_Redraw();
 }
 
 void SayStart() {

@@ -1,13 +1,13 @@
 // The renderer present path: renderer choice, the GL-on-CPU probes, the frame's texture, the
-// draw, the vsync check and the graph's texture.
+// draw, the vsync check and the overlays' textures.
 #include "platform/sdl/sdl_renderer.h"
 
 #include <dirent.h>
 
 #include <cstdint>
 
-#include "platform/desktop/graph.h"
 #include "platform/desktop/options.h"
+#include "platform/desktop/overlay.h"
 #include "platform/sdl/sdl_pace.h"
 #include "platform/sdl/sdl_rect.h"
 #include "platform/sdl/sdl_report.h"
@@ -42,10 +42,13 @@ int frame_height = 0;
 bool real_vsync = false;
 int vsync_check_count = 0;
 std::int64_t vsync_check_start_ns = 0;
-// The graph's copy of its panel, made for the renderer in use.
-SDL_Texture* graph_texture = nullptr;
-int graph_width = 0;
-int graph_height = 0;
+// Each overlay's copy of its pixels, made for the renderer in use at the overlay's size.
+struct OverlayTexture {
+    SDL_Texture* texture;
+    int width;
+    int height;
+};
+OverlayTexture overlay_textures[OVERLAY_COUNT] = {};
 
 bool HasRenderNode() {
     DIR* dir = opendir(DRI_DIR);
@@ -80,46 +83,54 @@ int PreferredRenderer() {
     return -1;
 }
 
-void DropGraphTexture() {
-    if (graph_texture != nullptr) {
-        SDL_DestroyTexture(graph_texture);
-        graph_texture = nullptr;
+void DropOverlayTexture(OverlayTexture* overlay) {
+    if (overlay->texture != nullptr) {
+        SDL_DestroyTexture(overlay->texture);
+        overlay->texture = nullptr;
     }
 }
 
-// With the graph shown, draws it over a frame at frame (output pixels) through a texture of
-// its own, made on first use. False when the renderer failed.
-bool RenderGraph(SDL_Rect frame) {
-    SDL_Rect rect = RECT_ToSdl(GRAPH_Rect(RECT_FromSdl(frame)));
-    if (!GRAPH_Shown() || rect.w == 0) {
+void DropOverlayTextures() {
+    for (OverlayTexture& overlay : overlay_textures) {
+        DropOverlayTexture(&overlay);
+    }
+}
+
+// With overlay which shown, draws it over a frame at frame (output pixels) through a texture
+// of its own, made on first use. False when the renderer failed.
+bool RenderOverlay(int which, SDL_Rect frame) {
+    SDL_Rect rect = RECT_ToSdl(OVERLAY_Rect(which, RECT_FromSdl(frame), PACE_NowNs()));
+    if (rect.w == 0) {
         return true;
     }
-    if (graph_texture != nullptr && (graph_width != rect.w || graph_height != rect.h)) {
-        DropGraphTexture();
+    OverlayTexture& overlay = overlay_textures[which];
+    if (overlay.texture != nullptr && (overlay.width != rect.w || overlay.height != rect.h)) {
+        DropOverlayTexture(&overlay);
     }
-    if (graph_texture == nullptr) {
-        graph_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STREAMING, rect.w, rect.h);
-        if (graph_texture == nullptr) {
+    if (overlay.texture == nullptr) {
+        overlay.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STREAMING, rect.w, rect.h);
+        if (overlay.texture == nullptr) {
             return false;
         }
-        SDL_SetTextureBlendMode(graph_texture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(graph_texture, SDL_ScaleModeNearest);
-        graph_width = rect.w;
-        graph_height = rect.h;
+        SDL_SetTextureBlendMode(overlay.texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(overlay.texture, SDL_ScaleModeNearest);
+        overlay.width = rect.w;
+        overlay.height = rect.h;
     }
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(graph_texture, nullptr, &pixels, &pitch) != 0) {
+    if (SDL_LockTexture(overlay.texture, nullptr, &pixels, &pitch) != 0) {
         return false;
     }
     // A streaming texture's pixels are not kept between locks: all of it, every time.
-    GRAPH_Draw(pixels, pitch, SCALE_Rect{0, 0, rect.w, rect.h}, PACE_PeriodNs(), true, nullptr, 0);
-    SDL_UnlockTexture(graph_texture);
-    return SDL_RenderCopy(renderer, graph_texture, nullptr, &rect) == 0;
+    OVERLAY_Draw(which, pixels, pitch, SCALE_Rect{0, 0, rect.w, rect.h}, PACE_PeriodNs(), true,
+                 nullptr, 0);
+    SDL_UnlockTexture(overlay.texture);
+    return SDL_RenderCopy(renderer, overlay.texture, nullptr, &rect) == 0;
 }
 
-// The frame where the scale mode puts it, black around it, the graph over it.
+// The frame where the scale mode puts it, black around it, the overlays over it.
 bool DrawFrame() {
     int out_width = 0;
     int out_height = 0;
@@ -130,8 +141,10 @@ bool DrawFrame() {
         REPORT_Failure("Drawing the frame failed");
         return false;
     }
-    if (!RenderGraph(dest)) {
-        REPORT_Failure("Drawing the timing graph failed");
+    for (int i = 0; i < OVERLAY_COUNT; ++i) {
+        if (!RenderOverlay(i, dest)) {
+            REPORT_Failure("Drawing an overlay failed");
+        }
     }
     return true;
 }
@@ -220,7 +233,7 @@ bool REND_MadeGlOnCpu() {
 void REND_Drop() {
     REND_DropTexture();
     if (renderer != nullptr) {
-        DropGraphTexture();
+        DropOverlayTextures();
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
     }

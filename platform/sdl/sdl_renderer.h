@@ -18,7 +18,7 @@ bool REND_Make(SDL_Window* window);
 // drawn by the CPU after all (a render node whose driver Mesa cannot use).
 bool REND_MadeGlOnCpu();
 
-// Drops the texture, the graph's texture and the renderer, in that order; nothing when none.
+// Drops the texture, the overlays' textures and the renderer, in that order; nothing when none.
 void REND_Drop();
 
 // The frame's texture for width x height frames, made again (any before is dropped). False,
@@ -28,7 +28,7 @@ void REND_DropTexture();
 bool REND_HasTexture();
 
 // Shows a frame (words 0x00RRGGBB, rows pitch bytes apart, the texture's size): uploads it,
-// draws it where the scale mode puts it with the graph over it, then presents, paced by vsync
+// draws it where the scale mode puts it with the overlays over it, then presents, paced by vsync
 // or the pacer. *taken turns true once the frame is in the texture. False, said on standard
 // error, when a step failed.
 bool REND_Present(const void* pixels, int pitch, bool* taken);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,48 @@ std::vector<std::uint8_t> ToRgb(const void* pixels, int pitch, int width, int he
     return rgb;
 }
 
+// The frame as PNG bytes. False with *line when libpng refuses (no memory).
+bool Encode(const void* pixels, int pitch, int width, int height, std::vector<std::uint8_t>* png,
+            std::string* line) {
+    std::vector<std::uint8_t> rgb = ToRgb(pixels, pitch, width, height);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    bool encoded = png_image_write_get_memory_size(image, size, 0, rgb.data(), width * RGB_BYTES,
+                                                   nullptr) != 0;
+    if (encoded) {
+        png->resize(size);
+        encoded = png_image_write_to_memory(&image, png->data(), &size, 0, rgb.data(),
+                                            width * RGB_BYTES, nullptr) != 0;
+        png->resize(size);
+    }
+    if (!encoded) {
+        *line = std::string("Screenshot not saved: ") + image.message;
+    }
+    png_image_free(&image);
+    return encoded;
+}
+
+// Writes all of it; 0, or the errno of the write that failed (a full disk, the file-size
+// limit).
+int WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t written = write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return written < 0 ? errno : ENOSPC;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool SCREENSHOT_Save(const char* dir, std::time_t when, const void* pixels, int pitch, int width,
@@ -64,6 +107,11 @@ bool SCREENSHOT_Save(const char* dir, std::time_t when, const void* pixels, int 
         *line = "Screenshot not taken: no frame has been shown yet";
         return false;
     }
+    // Encoded in memory first, so that a failed write is the system's to explain, not libpng's.
+    std::vector<std::uint8_t> png;
+    if (!Encode(pixels, pitch, width, height, &png, line)) {
+        return false;
+    }
     std::string path;
     int fd = CreateNew(shown_dir, when, &path);
     if (fd < 0) {
@@ -71,30 +119,21 @@ bool SCREENSHOT_Save(const char* dir, std::time_t when, const void* pixels, int 
                 ")";
         return false;
     }
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        close(fd);
-        unlink(path.c_str());
-        *line = "Screenshot not saved: " + path + " (" + std::strerror(errno) + ")";
-        return false;
+    // Past the file-size limit the write must fail as an error, not end the program.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &previous);
+    int error = WriteAll(fd, png.data(), png.size());
+    sigaction(SIGXFSZ, &previous, nullptr);
+    if (close(fd) != 0 && error == 0) {
+        error = errno;
     }
-    std::vector<std::uint8_t> rgb = ToRgb(pixels, pitch, width, height);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    bool written =
-        png_image_write_to_stdio(&image, file, 0, rgb.data(), width * RGB_BYTES, nullptr) != 0;
-    std::string reason = written ? "" : image.message;
-    png_image_free(&image);
-    // A full disk shows only when the buffered rest is written out.
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
+    if (error != 0) {
         // The file is our own, made just now: a broken one is not left behind.
         unlink(path.c_str());
-        *line = "Screenshot not saved: " + path + " (" +
-                (reason.empty() ? std::strerror(errno) : reason) + ")";
+        *line = "Screenshot not saved: " + path + " (" + std::strerror(error) + ")";
         return false;
     }
     *line = "Screenshot saved: " + path;

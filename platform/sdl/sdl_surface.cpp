@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "platform/desktop/graph.h"
 #include "platform/desktop/options.h"
+#include "platform/desktop/overlay.h"
 #include "platform/desktop/scale.h"
 #include "platform/sdl/sdl_pace.h"
 #include "platform/sdl/sdl_rect.h"
@@ -40,8 +40,8 @@ const std::uint8_t* present_pixels = nullptr;
 int present_pitch = 0;
 SDL_Rect sent[MAX_SENT_RECTS];
 int sent_count = 0;
-// Where the timing graph was drawn into the surface, empty when it was not.
-SDL_Rect graph_drawn{0, 0, 0, 0};
+// Where each overlay was drawn into the surface, empty where it was not.
+SDL_Rect overlay_drawn[OVERLAY_COUNT] = {};
 
 bool MapColumns() {
     if (column_count != area.w || column_of == nullptr) {
@@ -200,26 +200,30 @@ void RestoreUnder(const SDL_Rect& rect) {
 
 // The overlay point: runs once per present after the frame's changed rows are in the surface
 // and before they are sent. Whatever is drawn must be passed to MarkChanged; a frame row that
-// changes later is scaled over it, and RestoreUnder puts back what it covered. The timing
-// graph (F3) is drawn here; only what the frame's changed rows covered and what the graph
-// changed is drawn and sent, so the graph costs a column or two per frame.
-void DrawOverlay() {
-    SDL_Rect rect =
-        GRAPH_Shown() ? RECT_ToSdl(GRAPH_Rect(RECT_FromSdl(area))) : SDL_Rect{0, 0, 0, 0};
-    bool whole = !SDL_RectEquals(&rect, &graph_drawn);
-    if (whole) {
-        if (graph_drawn.w > 0) {
-            RestoreUnder(graph_drawn);
+// changes later is scaled over it, and RestoreUnder puts back what it covered. The overlays
+// (the timing graph, the note) are drawn here in order; only what the frame's changed rows
+// (and the overlays before) covered and what an overlay changed is drawn and sent, so the
+// graph costs a column or two per frame.
+void DrawOverlays() {
+    const std::int64_t now = PACE_NowNs();
+    for (int i = 0; i < OVERLAY_COUNT; ++i) {
+        SDL_Rect rect = RECT_ToSdl(OVERLAY_Rect(i, RECT_FromSdl(area), now));
+        bool whole = !SDL_RectEquals(&rect, &overlay_drawn[i]);
+        if (whole) {
+            if (overlay_drawn[i].w > 0) {
+                RestoreUnder(overlay_drawn[i]);
+            }
+            overlay_drawn[i] = rect;
         }
-        graph_drawn = rect;
-    }
-    if (rect.w > 0) {
-        SCALE_Rect changed[MAX_SENT_RECTS];
-        for (int i = 0; i < sent_count; ++i) {
-            changed[i] = RECT_FromSdl(sent[i]);
+        if (rect.w > 0) {
+            SCALE_Rect changed[MAX_SENT_RECTS];
+            for (int j = 0; j < sent_count; ++j) {
+                changed[j] = RECT_FromSdl(sent[j]);
+            }
+            MarkChanged(
+                RECT_ToSdl(OVERLAY_Draw(i, surface->pixels, surface->pitch, RECT_FromSdl(rect),
+                                        PACE_PeriodNs(), whole, changed, sent_count)));
         }
-        MarkChanged(RECT_ToSdl(GRAPH_Draw(surface->pixels, surface->pitch, RECT_FromSdl(rect),
-                                          PACE_PeriodNs(), whole, changed, sent_count)));
     }
 }
 
@@ -243,7 +247,9 @@ void SURF_Forget() {
     surface_width = 0;
     surface_height = 0;
     sent_count = 0;
-    graph_drawn = SDL_Rect{0, 0, 0, 0};
+    for (SDL_Rect& drawn : overlay_drawn) {
+        drawn = SDL_Rect{0, 0, 0, 0};
+    }
 }
 
 SURF_Result SURF_Present(SDL_Window* window, const void* pixels, int pitch, bool* taken) {
@@ -260,7 +266,7 @@ SURF_Result SURF_Present(SDL_Window* window, const void* pixels, int pitch, bool
     present_pitch = pitch;
     TakeChangedRows(present_pixels, pitch);
     *taken = true;
-    DrawOverlay();
+    DrawOverlays();
     PACE_Wait();
     int result = 0;
     if (surface_fresh) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/sdl_identity.h"
 #include "platform/sdl/sdl_wayland.h"
 
 namespace {
@@ -101,6 +102,7 @@ bool StartDriver(const std::string& driver, std::string* why) {
     if (empty_compose) {
         setenv(COMPOSE_FILE_VARIABLE, EMPTY_FILE, 0);
     }
+    IDENT_BeforeVideo();
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (empty_compose) {
         unsetenv(COMPOSE_FILE_VARIABLE);

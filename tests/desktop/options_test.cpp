@@ -2,6 +2,8 @@
 // with or ends with, and where each mode puts the frame.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -117,10 +119,56 @@ TEST(Options, HelpListsEveryOptionAndVersionNamesTheProgramBothExitingZero) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
 
+    // What the graph counts as a missed deadline, and where screenshots go.
+    for (const char* said :
+         {"1.5 periods", "red", "~/Pictures", "XDG_PICTURES_DIR", "BANDROLL_SCREENSHOT_DIR"}) {
+        EXPECT_NE(help.out.find(said), std::string::npos) << said;
+    }
+    EXPECT_EQ(Parse({"-h"}).out, help.out);
+
     OPT_Parsed version = Parse({"--version"});
     EXPECT_FALSE(version.run);
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out, "bandroll " BANDROLL_VERSION "\n");
+}
+
+// The text of --help and --version reaches standard output, or the failed write is said and
+// the exit is 1 (a full disk here), as command-line tools do; errors go to standard error.
+TEST(Options, WhatEndsARunIsWrittenOrTheFailedWriteIsSaid) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* out_path;
+        int code;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"--version"}, nullptr, 0, ""},
+        {{"-h"}, nullptr, 0, ""},
+        {{"--version"}, "/dev/full", 1, "bandroll: cannot write to standard output (No space"},
+        {{"--help"}, "/dev/full", 1, "bandroll: cannot write to standard output (No space"},
+        {{"--bogus"}, "/dev/full", 2, "bandroll: unknown option"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.args[0]) + " > " + (c.out_path ? c.out_path : "a file"));
+        OPT_Parsed parsed = Parse(c.args);
+        std::FILE* out = c.out_path != nullptr ? std::fopen(c.out_path, "w") : std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        ASSERT_NE(err, nullptr);
+        EXPECT_EQ(OPT_SayAndExit(parsed, out, err), c.code);
+        auto read = [](std::FILE* file) {
+            std::string text(4096, '\0');
+            std::rewind(file);
+            text.resize(std::fread(text.data(), 1, text.size(), file));
+            return text;
+        };
+        EXPECT_EQ(read(err).rfind(c.err, 0), 0u) << read(err);
+        if (c.out_path == nullptr) {
+            EXPECT_EQ(read(out), parsed.out);
+        }
+        std::fclose(out);
+        std::fclose(err);
+    }
 }
 
 struct Placement {

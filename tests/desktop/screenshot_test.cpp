@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/screenshot_folder.h"
 #include "platform/desktop/screenshot_name.h"
 #include "platform/sdl/sdl_screenshot.h"
 
@@ -123,23 +127,187 @@ TEST_F(Screenshot, NothingWritableOrNothingShownSaysSoAndLeavesNoFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
-// A write that fails (as on a full disk: here past the file-size limit, which fails the
-// buffered rest at close) leaves no partial file behind and says why.
-TEST_F(Screenshot, AFailedWriteLeavesNoFileBehind) {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 16;
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+// A frame whose PNG is some 50 KB: noise does not compress.
+std::vector<std::uint32_t> Noise(int width, int height) {
+    std::vector<std::uint32_t> noise(static_cast<std::size_t>(width) * height);
+    std::uint32_t state = 12345;
+    for (std::uint32_t& word : noise) {
+        state = state * 1103515245u + 12345u;
+        word = state >> 8;
+    }
+    return noise;
+}
+
+constexpr int kNoiseSide = 128;
+
+// A write that fails past the file-size limit (SIGXFSZ left as it comes: by default it would
+// end the process) leaves no partial file behind, says the system's reason and lets the next
+// shot succeed: before the first byte, and in the middle of the PNG.
+TEST_F(Screenshot, AWritePastTheFileSizeLimitFailsAsAnErrorAndLeavesNoFile) {
+    const std::vector<std::uint32_t> noise = Noise(kNoiseSide, kNoiseSide);
+    for (rlim_t limit : {rlim_t{0}, rlim_t{16}, rlim_t{8192}}) {
+        SCOPED_TRACE(limit);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit tiny = saved;
+        tiny.rlim_cur = limit;
+        ASSERT_EQ(std::signal(SIGXFSZ, SIG_DFL), SIG_DFL);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        std::string line;
+        const bool saved_shot = SCREENSHOT_Save(dir.c_str(), kWhen, noise.data(), kNoiseSide * 4,
+                                                kNoiseSide, kNoiseSide, &line);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE(saved_shot);
+        const std::string path = (dir / "bandroll-20261218-181500.png").string();
+        EXPECT_EQ(line, "Screenshot not saved: " + path + " (" + std::strerror(EFBIG) + ")");
+        EXPECT_FALSE(fs::exists(path));
+    }
     std::string line;
-    const bool saved_shot = Save(&line);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(saved_shot);
-    const std::string path = (dir / "bandroll-20261218-181500.png").string();
-    EXPECT_EQ(line, "Screenshot not saved: " + path + " (" + std::strerror(EFBIG) + ")");
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(Save(&line)) << line;
+}
+
+// Runs body in a child with a 16 KiB tmpfs mounted over dir in a mount namespace of its own,
+// which the rest of the system never sees; body's line comes back. False when this machine
+// gives no such namespace.
+bool InFullFolder(const fs::path& dir, bool (*body)(const fs::path&, std::string*),
+                  std::string* line, bool* ok) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        return false;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipe_fds[0]);
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        bool alone = unshare(CLONE_NEWNS) == 0;
+        if (!alone && unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+            // Ourselves mapped onto the namespace's root, who may mount there.
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+            std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+            alone = true;
+        }
+        // Private first: a shared root would carry the mount back to everyone else.
+        if (!alone || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k") != 0) {
+            _exit(77);
+        }
+        std::string said;
+        const bool passed = body(dir, &said);
+        (void)!write(pipe_fds[1], said.data(), said.size());
+        _exit(passed ? 0 : 1);
+    }
+    close(pipe_fds[1]);
+    char buffer[512];
+    ssize_t got = 0;
+    line->clear();
+    while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+        line->append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+        return false;
+    }
+    *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return true;
+}
+
+// A full disk: the system's reason ("No space left on device"), not libpng's, and no file.
+TEST_F(Screenshot, AFullDiskSaysTheSystemsReasonAndLeavesNoFile) {
+    std::string line;
+    bool ok = false;
+    auto body = [](const fs::path& folder, std::string* said) {
+        const std::vector<std::uint32_t> noise = Noise(kNoiseSide, kNoiseSide);
+        const bool saved = SCREENSHOT_Save(folder.c_str(), kWhen, noise.data(), kNoiseSide * 4,
+                                           kNoiseSide, kNoiseSide, said);
+        return !saved && fs::is_empty(folder);
+    };
+    if (!InFullFolder(dir, body, &line, &ok)) {
+        GTEST_SKIP() << "no mount namespace for a small tmpfs on this machine";
+    }
+    EXPECT_TRUE(ok) << "saved, or left a file: " << line;
+    EXPECT_EQ(line, "Screenshot not saved: " + (dir / "bandroll-20261218-181500.png").string() +
+                        " (" + std::strerror(ENOSPC) + ")");
+}
+
+// user-dirs.dirs as its writer means it, never run: only "$HOME/..." and "/..." in quotes.
+TEST(ScreenshotFolder, ThePicturesEntryOfUserDirsIsReadAsWrittenNeverRun) {
+    struct Case {
+        const char* text;
+        const char* folder;  // "" for none
+    };
+    const Case cases[] = {
+        {"XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", "/home/u/Pictures"},
+        {"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+         "  XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_MUSIC_DIR=\"$HOME/Music\"",
+         "/home/u/Bilder"},
+        {"XDG_PICTURES_DIR=\"/srv/shots/\"\n", "/srv/shots"},
+        {"XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\" \\$x\"\n", "/home/u/My \"Pics\" $x"},
+        {"XDG_PICTURES_DIR=\"$HOME/\"\n", "/home/u"},  // turned off: the home folder itself
+        {"XDG_PICTURES_DIR=\"$HOME/a\"\nXDG_PICTURES_DIR=\"$HOME/b\"\n", "/home/u/b"},
+        // Nothing a shell would expand or run is taken.
+        {"XDG_PICTURES_DIR=\"$(rm -rf ~)\"\n", ""},
+        {"XDG_PICTURES_DIR=\"`id`/x\"\n", ""},
+        {"XDG_PICTURES_DIR=\"$HOMEDIR/x\"\n", ""},
+        {"XDG_PICTURES_DIR=$HOME/Pictures\n", ""},
+        {"XDG_PICTURES_DIR=\"relative/Pictures\"\n", ""},
+        {"XDG_PICTURES_DIR=\"$HOME/unclosed\n", ""},
+        {"#XDG_PICTURES_DIR=\"/x\"\nMY_XDG_PICTURES_DIR=\"/y\"\n", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SHOT_PicturesEntry(c.text, "/home/u"), c.folder);
+    }
+}
+
+// The choice, else the pictures folder of user-dirs.dirs (in XDG_CONFIG_HOME or ~/.config),
+// else ~/Pictures; made when missing, with its parents.
+TEST(ScreenshotFolder, TheChosenFolderElseThePicturesFolderMadeWhenMissing) {
+    char templ[] = "/tmp/home-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string home = templ;
+    fs::create_directories(home + "/.config");
+    fs::create_directories(home + "/conf");
+    { std::ofstream(home + "/conf/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder/2026\"\n"; }
+    struct Case {
+        SHOT_Places places;
+        std::string folder;
+    };
+    const std::string conf = home + "/conf";
+    const Case cases[] = {
+        {{nullptr, nullptr, home.c_str()}, home + "/Pictures"},
+        {{"", "", home.c_str()}, home + "/Pictures"},
+        {{nullptr, conf.c_str(), home.c_str()}, home + "/Bilder/2026"},
+        {{nullptr, "conf", home.c_str()}, home + "/Pictures"},  // relative: no value
+        {{"/tmp/elsewhere/", conf.c_str(), home.c_str()}, "/tmp/elsewhere"},
+        {{"shots", nullptr, nullptr}, "shots"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::string folder;
+        std::string why;
+        ASSERT_TRUE(SHOT_Folder(c.places, &folder, &why)) << why;
+        EXPECT_EQ(folder, c.folder);
+    }
+    std::string folder;
+    std::string why;
+    EXPECT_FALSE(SHOT_Folder({nullptr, nullptr, nullptr}, &folder, &why));
+    EXPECT_EQ(why, "Screenshot not saved: no home folder to save in (set BANDROLL_SCREENSHOT_DIR)");
+
+    EXPECT_TRUE(SHOT_MakeFolder(home + "/Bilder/2026", &why)) << why;
+    EXPECT_TRUE(fs::is_directory(home + "/Bilder/2026"));
+    EXPECT_TRUE(SHOT_MakeFolder(home + "/Bilder/2026", &why)) << "already there";
+    { std::ofstream(home + "/file") << "x"; }
+    EXPECT_FALSE(SHOT_MakeFolder(home + "/file", &why));
+    EXPECT_EQ(why, "Screenshot not saved: cannot make the folder " + home + "/file (" +
+                       std::strerror(ENOTDIR) + ")");
+    EXPECT_FALSE(SHOT_MakeFolder(home + "/file/below", &why));
+    EXPECT_NE(why.find(std::strerror(ENOTDIR)), std::string::npos) << why;
+    fs::remove_all(home);
 }
 
 }  // namespace

@@ -78,7 +78,13 @@ for n in 1 5; do
         "exit $code, $(cat "$work/err")"
 done
 
-run_bandroll --verbose --scale=integer
+# A home of its own, whose user-dirs.dirs names a pictures folder not made yet.
+home=$work/home
+mkdir -p "$home/.config"
+# shellcheck disable=SC2016  # the file holds $HOME itself, as its writer puts it
+echo 'XDG_PICTURES_DIR="$HOME/Shots/bandroll"' >"$home/.config/user-dirs.dirs"
+
+HOME=$home run_bandroll --verbose --scale=integer
 verbose=$(cat "$work/err")
 report "--verbose says driver, renderer, display, mode, size, scale and pacing in one line" \
     "$([ "$(wc -l <"$work/err")" = 1 ] && grep -q "video x11, renderer .*, display 0 .*1920x1080.*full screen 1920x1080 pixels, scale integer x2.00, flips paced by" "$work/err" && echo 1)" \
@@ -87,18 +93,25 @@ integer=$(judge frame 320 60 1280 960)
 report "--scale=integer at 1920x1080: exactly 2x at (320, 60), black around" \
     "$([ -n "$(offset_of "$integer")" ] && echo 1)" "$integer"
 
-# F12: a PNG of the frame, judged as a 640 x 480 screen of its own.
+# F12: a PNG of the frame, judged as a 640 x 480 screen of its own, in the pictures folder
+# (made for it), never the current directory; the note over the screen only, for two seconds.
 xdotool key F12
 sleep 0.5
+shot "$work/shot.rgb"
+note=$(count 320 156 1280 24 203050)
 png=$(sed -n 's/^Screenshot saved: //p' "$work/err")
 png_ok=""
 if [ -f "$png" ] && /usr/bin/convert "$png" -depth 8 "rgb:$work/png.rgb" 2>/dev/null; then
     png_check=$("$frames" check "$work/png.rgb" 640 480 "$work/pic/image.raw" frame)
     [ -n "$(offset_of "$png_check")" ] && png_ok=1
 fi
-report "F12 writes bandroll-YYYYmmdd-HHMMSS.png in the current directory with the frame's pixels" \
-    "$([ -n "$png_ok" ] && [[ $png == "$work/pic/bandroll-"[0-9]*-[0-9]*.png ]] && echo 1)" \
+report "F12 writes bandroll-YYYYmmdd-HHMMSS.png with the frame's pixels into XDG_PICTURES_DIR, made for it" \
+    "$([ -n "$png_ok" ] && [[ $png == "$home/Shots/bandroll/bandroll-"[0-9]*-[0-9]*.png ]] && ! ls "$work/pic/"*.png >/dev/null 2>&1 && echo 1)" \
     "$png: ${png_check:-no file}"
+sleep 2
+gone=$(judge frame 320 60 1280 960)
+report "F12's note shows over the frame near its top, and is gone two seconds on" \
+    "$([ "$note" -gt 3000 ] && [ -n "$(offset_of "$gone")" ] && echo 1)" "$note note pixels; $gone"
 
 # F3: the graph near the frame's bottom-left.
 xdotool key F3
@@ -108,6 +121,15 @@ panel=$(count 328 920 248 92 181818)
 bars=$(count 328 920 248 92 40C040)
 report "F3 shows the timing graph over the frame" \
     "$([ "$panel" -gt 5000 ] && [ "$bars" -gt 1000 ] && echo 1)" "$panel panel, $bars bar pixels"
+# Stopped for a fifth of a second: that flip missed its deadline, a red bar.
+kill -STOP "$pid"
+sleep 0.2
+kill -CONT "$pid"
+sleep 0.3
+shot "$work/shot.rgb"
+red=$(count 328 920 248 92 E03030)
+report "a flip 200 ms late is drawn red in the graph" "$([ "$red" -gt 20 ] && echo 1)" \
+    "$red red pixels"
 xdotool key F3
 sleep 0.3
 intact=$(judge frame 320 60 1280 960)
@@ -154,6 +176,44 @@ report "--window=800x600: an 800x600 window; nothing on standard error without -
     "$([ "${size%%+*}" = 800x600 ] && [ "$code" = 0 ] && [ ! -s "$work/err" ] && echo 1)" \
     "$size, exit $code, $(cat "$work/err")"
 
+# Under another file name, with a folder for screenshots that cannot be made (below a file):
+# the class is still bandroll, the icon the default picture's, and F12 says why on the screen.
+cp "$bandroll" "$work/renamed-demo"
+BANDROLL_SCREENSHOT_DIR=$work/pic/image.raw/shots bandroll=$work/renamed-demo \
+    run_bandroll --window=640x480
+class=$(xprop -id "$window" WM_CLASS)
+xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | tr -d ',' |
+    awk '{for (i = 3; i <= NF; i++) print $i}' >"$work/icon.words"
+/usr/bin/convert "$(dirname "$bandroll")/packaging/icons/128x128/bandroll.png" -depth 8 rgb:- |
+    od -An -tu1 -v | awk '{for (i = 1; i <= NF; i++) b[n++] = $i}
+        END {for (i = 0; i < n; i += 3) printf "%.0f\n", 4278190080 + b[i] * 65536 + b[i + 1] * 256 + b[i + 2]}' \
+    >"$work/icon.want"
+icon_size=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | awk '{print $3 $4}')
+report "the window's class is bandroll under any file name; its icon is the package's 128x128" \
+    "$([ "$class" = 'WM_CLASS(STRING) = "bandroll", "bandroll"' ] && [ "$icon_size" = 128,128, ] && cmp -s <(tail -n +3 "$work/icon.words") "$work/icon.want" && echo 1)" \
+    "$class, icon $icon_size"
+xdotool key F12
+sleep 0.5
+shot "$work/shot.rgb"
+note=$(count 0 0 "$screen_width" "$screen_height" 203050)
+end_bandroll
+report "F12 into a folder that cannot be made: why, on standard error and over the picture" \
+    "$([ "$note" -gt 2000 ] && grep -q "^Screenshot not saved: cannot make the folder $work/pic/image.raw/shots (Not a directory)" "$work/err" && echo 1)" \
+    "$note note pixels; $(cat "$work/err")"
+
+# Under a file-size limit of 1 KiB: the write fails as an error, said; no broken PNG stays, and
+# the program goes on.
+printf '#!/bin/sh\nulimit -f 1\nexec "%s" "$@"\n' "$bandroll" >"$work/limited"
+chmod +x "$work/limited"
+mkdir -p "$work/limited-shots"
+BANDROLL_SCREENSHOT_DIR=$work/limited-shots bandroll=$work/limited run_bandroll --window=640x480
+xdotool key F12
+sleep 0.5
+end_bandroll
+report "F12 past the file-size limit: the reason said, no file left, ESC then quits with 0" \
+    "$([ "$code" = 0 ] && grep -q "^Screenshot not saved: .* (File too large)" "$work/err" && [ -z "$(ls -A "$work/limited-shots")" ] && echo 1)" \
+    "exit $code, $(ls -A "$work/limited-shots") $(cat "$work/err")"
+
 # Under a window manager --window is honoured at start-up as well: a window of the size asked
 # for, never full screen.
 openbox --sm-disable >/dev/null 2>&1 &
@@ -195,7 +255,7 @@ fi
 
 # One output of 640 x 480 at scale 2: 1280 x 960 real pixels, each frame pixel a 2 x 2 square.
 if start_weston --width=640 --height=480 --scale=2; then
-    run_bandroll
+    BANDROLL_SCREENSHOT_DIR=$work/wlshots run_bandroll
     sleep 1
     wl_shot "$work/shot.rgb"
     hidpi=$("$frames" check "$work/shot.rgb" "$wl_width" "$wl_height" "$work/pic/image.raw" frame)
@@ -214,7 +274,26 @@ if start_weston --width=640 --height=480 --scale=2; then
     report "F3 on the renderer path shows the graph, F3 again the frame alone" \
         "$([ "$panel" -gt 5000 ] && [ -n "$(offset_of "$gone")" ] && echo 1)" \
         "$panel panel pixels; $gone"
+    # F12's note through the renderer, never into the PNG.
+    wl_key F12
+    sleep 0.5
+    wl_shot "$work/shot.rgb"
+    note=$("$frames" count "$work/shot.rgb" "$wl_width" "$wl_height" 0 96 1280 24 203050)
+    png=$(sed -n 's/^Screenshot saved: //p' "$work/err")
+    png_check=""
+    if [ -f "$png" ] && /usr/bin/convert "$png" -depth 8 "rgb:$work/png.rgb" 2>/dev/null; then
+        png_check=$("$frames" check "$work/png.rgb" 640 480 "$work/pic/image.raw" frame)
+    fi
+    report "F12 on the renderer path: the note over the picture, the PNG the frame alone" \
+        "$([ "$note" -gt 3000 ] && [ -n "$(offset_of "$png_check")" ] && echo 1)" \
+        "$note note pixels; $png: ${png_check:-no file}"
     end_bandroll wl_key
+    # The application id, as the client asks for it.
+    WAYLAND_DEBUG=client run_bandroll
+    end_bandroll wl_key
+    report "the Wayland application id is bandroll" \
+        "$(grep -q 'set_app_id("bandroll")' "$work/err" && echo 1)" \
+        "$(grep -m1 -o 'set_app_id([^)]*)' "$work/err")"
     stop_weston
 else
     report "weston at scale 2 comes up" 0

@@ -96,9 +96,9 @@ validate=$(desktop-file-validate "$desktop" 2>&1)
 validate_code=$?
 report "desktop-file-validate passes" "$([ "$validate_code" = 0 ] && [ -z "$validate" ] && echo 1)" \
     "$validate"
-entry=$(grep -E '^(Exec|Path|Icon)=' "$desktop" | tr '\n' ' ')
-report "desktop entry starts bandroll in the picture's directory" \
-    "$([ "$entry" = "Exec=bandroll Path=/usr/share/bandroll Icon=bandroll " ] && echo 1)" "$entry"
+entry=$(grep -E '^(Exec|Path|Icon|StartupWMClass)=' "$desktop" | tr '\n' ' ')
+report "desktop entry starts bandroll in the picture's directory, its window's class named" \
+    "$([ "$entry" = "Exec=bandroll Path=/usr/share/bandroll Icon=bandroll StartupWMClass=bandroll " ] && echo 1)" "$entry"
 
 lint=$(lintian --pedantic --display-info --fail-on error,warning "$deb" 2>&1)
 lint_code=$?

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -241,11 +242,10 @@ TEST_F(SdlBackendTest, FlipShowsTheWordsScaledAndCentredWithBlackAround) {
 }
 
 // After the first frame into a surface (all of it sent, bars included) a flip sends only the
-// rectangles of the area that show pixels that changed, and leaves the bars alone.
-TEST_F(SdlBackendTest, FlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
-    if (!DEV_UsesWindowSurface()) {
-        GTEST_SKIP() << "the renderer path sends whole frames";
-    }
+// rectangles of the area that show pixels that changed, and leaves the bars alone. The window
+// surface's alone: a renderer sends whole frames, so the renderer runs leave this out.
+TEST_F(SdlBackendTest, WindowSurfaceOnlyFlipSendsOnlyWhatChangedAndDrawsTheBarsOnce) {
+    ASSERT_TRUE(DEV_UsesWindowSurface()) << "run on the renderer: the renderer runs leave it out";
     struct Case {
         int window_width, window_height;
         std::vector<SDL_Rect> expected;  // for the changes below
@@ -458,15 +458,23 @@ TEST_F(SdlBackendTest, PlatformEventsBecomeMessages) {
     }
 }
 
-// Screenshots in the current directory.
-int ScreenshotsHere() {
-    DIR* listing = opendir(".");
+// Screenshots in a directory; 0 when there is none.
+int ScreenshotsIn(const char* dir) {
+    DIR* listing = opendir(dir);
     int pngs = 0;
-    while (dirent* entry = readdir(listing)) {
+    while (dirent* entry = listing != nullptr ? readdir(listing) : nullptr) {
         pngs += std::strncmp(entry->d_name, "bandroll-", 9) == 0;
     }
-    closedir(listing);
+    if (listing != nullptr) {
+        closedir(listing);
+    }
     return pngs;
+}
+
+// Screenshots go into the pictures folder of the home (made for them), never the current
+// directory (here the home itself).
+bool OneScreenshotInPictures() {
+    return ScreenshotsIn("Pictures") == 1 && ScreenshotsIn(".") == 0;
 }
 
 TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
@@ -487,6 +495,10 @@ TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(chdir(dir), 0);
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    setenv("HOME", dir, 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("BANDROLL_SCREENSHOT_DIR");
     ASSERT_TRUE(full_screen());
 
     struct Case {
@@ -507,11 +519,10 @@ TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
          [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) == 0; }},
         {"Alt+Enter to full screen", key(SDLK_RETURN, KMOD_LALT),
          [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }},
-        {"F12 saves the frame shown", key(SDLK_F12, KMOD_NONE),
-         [] { return ScreenshotsHere() == 1; }},
+        {"F12 saves the frame shown in ~/Pictures", key(SDLK_F12, KMOD_NONE),
+         OneScreenshotInPictures},
         // Held down, each acts once: its auto-repeats are swallowed, never acted on.
-        {"F12 held saves no more", key(SDLK_F12, KMOD_NONE, 1),
-         [] { return ScreenshotsHere() == 1; }},
+        {"F12 held saves no more", key(SDLK_F12, KMOD_NONE, 1), OneScreenshotInPictures},
         {"F3 held keeps the graph hidden", key(SDLK_F3, KMOD_NONE, 1),
          [] { return !GRAPH_Shown(); }},
         {"F10 held keeps fit", key(SDLK_F10, KMOD_NONE, 1),
@@ -535,6 +546,7 @@ TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
     EXPECT_EQ(received[0].wParam, 0x0Du);
 
     std::filesystem::remove_all(dir);
+    setenv("HOME", home.c_str(), 1);
     ASSERT_EQ(chdir(here), 0);
 }
 

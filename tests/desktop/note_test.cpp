@@ -1,0 +1,125 @@
+// The note over the shown output: how long it stays, where it goes, what it draws and when it
+// draws again, on its own pixels only.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/note.h"
+#include "platform/desktop/overlay.h"
+
+namespace {
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kNow = 50 * kSecond;
+constexpr std::uint32_t kBackground = 0xFF203050;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kUntouched = 0x00123456;
+
+struct Place {
+    const char* what;
+    std::int64_t at;
+    SCALE_Rect frame;
+    bool shown;
+    int top;  // when shown
+    int unit;
+};
+
+TEST(Note, StaysTwoSecondsATenthDownCentredAsLargeAsTheGraphWouldBe) {
+    NOTE_Show("Screenshot saved: /home/u/Pictures/x.png", kNow);
+    const SCALE_Rect small = NOTE_Rect({0, 0, 640, 480}, kNow);
+    ASSERT_GT(small.w, 100);
+    EXPECT_EQ(small.h, 24);
+    const Place cases[] = {
+        {"at once", kNow, {0, 0, 640, 480}, true, 48, 1},
+        {"just before two seconds", kNow + 2 * kSecond - 1, {0, 0, 640, 480}, true, 48, 1},
+        {"two seconds on: gone", kNow + 2 * kSecond, {0, 0, 640, 480}, false, 0, 0},
+        {"in a frame with bars", kNow, {240, 60, 1440, 1080}, true, 168, 1},
+        {"twice the size from 1920 rows", kNow, {0, 0, 2560, 1920}, true, 192, 2},
+        {"the lowest frame that holds it", kNow, {0, 0, 640, 35}, true, 3, 1},
+        {"a frame too low", kNow, {0, 0, 640, 34}, false, 0, 0},
+    };
+    for (const Place& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SCALE_Rect rect = NOTE_Rect(c.frame, c.at);
+        ASSERT_EQ(rect.w > 0, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(rect.y, c.top);
+            EXPECT_EQ(rect.w, small.w * c.unit);
+            EXPECT_EQ(rect.h, 24 * c.unit);
+            EXPECT_EQ(rect.x - c.frame.x, c.frame.x + c.frame.w - rect.x - rect.w) << "centred";
+        }
+    }
+    // Through the overlays, as the present paths take it: after the graph, and hidden by time.
+    EXPECT_EQ(OVERLAY_Rect(1, {0, 0, 640, 480}, kNow).w, small.w);
+    EXPECT_EQ(OVERLAY_Rect(1, {0, 0, 640, 480}, kNow + 3 * kSecond).w, 0);
+}
+
+struct Output {
+    int width;
+    int height;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[y * width + x]; }
+};
+
+TEST(Note, DrawsItsTextOnItsPanelOnlyAndAgainOnlyWhenChangedOrCovered) {
+    NOTE_Show("Screenshot not saved: cannot write in /x (Permission denied)", kNow);
+    const SCALE_Rect frame{0, 0, 640, 480};
+    const SCALE_Rect rect = NOTE_Rect(frame, kNow);
+    Output out{640, 480, std::vector<std::uint32_t>(640 * 480, kUntouched)};
+    const int pitch = out.width * 4;
+    const SCALE_Rect written = NOTE_Draw(out.pixels.data(), pitch, rect, false, nullptr, 0);
+    EXPECT_EQ(written.w, rect.w) << "a new text is drawn even when not asked for whole";
+    int outside = 0;
+    int white = 0;
+    int panel = 0;
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            const bool inside =
+                x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
+            outside += !inside && out.At(x, y) != kUntouched;
+            white += inside && out.At(x, y) == kWhite;
+            panel += inside && out.At(x, y) == kBackground;
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(white, 300) << "no text";
+    EXPECT_GT(panel, rect.w * rect.h / 2);
+
+    EXPECT_EQ(NOTE_Draw(out.pixels.data(), pitch, rect, false, nullptr, 0).w, 0)
+        << "nothing changed";
+    const SCALE_Rect elsewhere{0, 300, 640, 10};
+    EXPECT_EQ(NOTE_Draw(out.pixels.data(), pitch, rect, false, &elsewhere, 1).w, 0);
+    const SCALE_Rect across{0, rect.y + 5, 640, 2};
+    EXPECT_EQ(NOTE_Draw(out.pixels.data(), pitch, rect, false, &across, 1).w, rect.w)
+        << "a frame row drawn over it";
+    EXPECT_EQ(NOTE_Draw(out.pixels.data(), pitch, rect, true, nullptr, 0).w, rect.w);
+}
+
+// Wider than the frame: the text's end (the file's name) stays, its start is cut.
+TEST(Note, ATextWiderThanTheFrameKeepsItsEnd) {
+    const std::string end = "bandroll-20261218-181500.png";
+    NOTE_Show("Screenshot saved: /" + std::string(200, 'd') + "/" + end, kNow);
+    const SCALE_Rect frame{0, 0, 320, 240};
+    const SCALE_Rect cut = NOTE_Rect(frame, kNow);
+    EXPECT_EQ(cut.x, 8);
+    EXPECT_EQ(cut.w, 320 - 16);
+    Output out{320, 240, std::vector<std::uint32_t>(320 * 240, kUntouched)};
+    NOTE_Draw(out.pixels.data(), out.width * 4, cut, true, nullptr, 0);
+    NOTE_Show(end, kNow);
+    const SCALE_Rect alone = NOTE_Rect(frame, kNow);
+    Output name{320, 240, std::vector<std::uint32_t>(320 * 240, kUntouched)};
+    NOTE_Draw(name.pixels.data(), name.width * 4, alone, true, nullptr, 0);
+    // The name's glyphs, right-aligned in both.
+    int differ = 0;
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < alone.w - 4; ++x) {
+            differ += out.At(cut.x + cut.w - 1 - x, cut.y + y) !=
+                      name.At(alone.x + alone.w - 1 - x, alone.y + y);
+        }
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
