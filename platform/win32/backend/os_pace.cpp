@@ -1,7 +1,8 @@
 // Frame pacing on the platform's SDK: DwmFlush where the desktop is composed and the call
 // really waits for the compositor's next frame, else a high-resolution waitable timer slept to.
-#include <dwmapi.h>
 #include <windows.h>
+// After <windows.h>, which it builds on.
+#include <dwmapi.h>
 
 #include "platform/win32/backend/os_pace.h"
 

@@ -1,6 +1,7 @@
 // PNG encoding on the platform's SDK: WIC's PNG encoder writing into a stream in memory.
-#include <wincodec.h>
 #include <windows.h>
+// After <windows.h>, which it builds on.
+#include <wincodec.h>
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,7 @@
 // The platform's millisecond clocks on its SDK.
-#include <mmsystem.h>
 #include <windows.h>
+// After <windows.h>, which it builds on.
+#include <mmsystem.h>
 
 #include "platform/win32/backend/os_time.h"
 
