@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/desktop/changed_rows.h"
 #include "platform/desktop/graph.h"
 #include "platform/desktop/options.h"
 #include "platform/desktop/scale.h"
@@ -112,49 +113,17 @@ bool EnsureBitmap() {
     return true;
 }
 
-// Copies the frame's rows that differ from the ones shown into the copy and scales each run of
+void ScaleRun(void* /*context*/, int x0, int x1, int y0, int y1) {
+    MarkSent(ScaleShown(x0, x1, y0, y1));
+}
+
+// Takes the frame's rows that differ from the ones shown into the copy and scales each run of
 // them (only their changed columns) into the bitmap, marking what changed; a fresh bitmap
 // takes every row.
 void TakeChangedRows(const std::uint8_t* pixels, LONG pitch) {
-    const std::size_t row_bytes = std::size_t(data.frame_width) * BYTES_PER_PIXEL;
-    int run_start = -1;
-    int run_x0 = data.frame_width;
-    int run_x1 = 0;
-    for (int y = 0; y <= data.frame_height; ++y) {
-        bool changed = false;
-        if (y < data.frame_height) {
-            const auto* in =
-                reinterpret_cast<const std::uint32_t*>(pixels + std::ptrdiff_t{y} * pitch);
-            std::uint32_t* copy = ShownRow(y);
-            if (data.fresh || !data.has_frame) {
-                std::memcpy(copy, in, row_bytes);
-                changed = true;
-                run_x0 = 0;
-                run_x1 = data.frame_width;
-            } else if (std::memcmp(copy, in, row_bytes) != 0) {
-                int x0 = 0;
-                int x1 = data.frame_width;
-                while (copy[x0] == in[x0]) {
-                    ++x0;
-                }
-                while (copy[x1 - 1] == in[x1 - 1]) {
-                    --x1;
-                }
-                std::memcpy(copy + x0, in + x0, std::size_t(x1 - x0) * BYTES_PER_PIXEL);
-                changed = true;
-                run_x0 = x0 < run_x0 ? x0 : run_x0;
-                run_x1 = x1 > run_x1 ? x1 : run_x1;
-            }
-        }
-        if (changed && run_start < 0) {
-            run_start = y;
-        } else if (!changed && run_start >= 0) {
-            MarkSent(ScaleShown(run_x0, run_x1, run_start, y));
-            run_start = -1;
-            run_x0 = data.frame_width;
-            run_x1 = 0;
-        }
-    }
+    const ROWS_Frame frame{pixels, pitch, data.frame_width, data.frame_height};
+    ROWS_TakeChanged(frame, data.shown.get(), std::ptrdiff_t{data.frame_width} * BYTES_PER_PIXEL,
+                     data.fresh || !data.has_frame, ScaleRun, nullptr);
 }
 
 // For the graph when it goes or moves: black again under rect, the frame scaled back into the
