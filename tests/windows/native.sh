@@ -61,22 +61,24 @@ rate() {
     fi
 }
 
-# take_focus / give_back: another program (Wine's notepad) takes the focus, and the demo is
-# brought back as from a task list.
 desktop=1920x1080
 t0=$(now_ms)
 wine_session "$desktop" "$prefix"
 echo "Wine ready after $(($(now_ms) - t0)) ms"
 
 # ---- a bad option: one line, exit 2, nothing shown -------------------------------------------
-(cd "$work/pic" && exec wine "$bandroll" --scale=huge) >"$work/out" 2>"$work/err" &
-pid=$!
-groups+=("$pid")
-wait_exit 10
-lines=$(grep -c bandroll "$work/err")
-report "a bad option exits 2 with one line on standard error" \
-    "$([ "$code" = 2 ] && [ "$lines" = 1 ] && grep -q "^bandroll: --scale: 'huge'" "$work/err" && echo 1)" \
-    "exit $code, $(tr '\r\n' '  ' <"$work/err")"
+# A malformed value, and a display past the last one (the line lists those there are).
+for bad in "--scale=huge|^bandroll: --scale: 'huge'" \
+    "--display=1|^bandroll: --display=1: there is no such display; displays: 0 (1920x1080)"; do
+    (cd "$work/pic" && exec wine "$bandroll" "${bad%%|*}") >"$work/out" 2>"$work/err" &
+    pid=$!
+    groups+=("$pid")
+    wait_exit 10
+    lines=$(grep -c bandroll "$work/err")
+    report "${bad%%|*} exits 2 with one line on standard error" \
+        "$([ "$code" = 2 ] && [ "$lines" = 1 ] && grep -q "${bad#*|}" "$work/err" && echo 1)" \
+        "exit $code, $(tr '\r\n' '  ' <"$work/err")"
+done
 
 # ---- full screen, fit: the picture, the roll's rate, the CPU ---------------------------------
 t0=$(now_ms)
