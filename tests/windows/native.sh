@@ -4,8 +4,9 @@
 # 60 times a second, the core mostly idle, the keys and the desktop keys, the window options,
 # the focus taken and given back, the missing picture's box and a bad option.
 #
-#   native.sh PROGRAM.exe PROBE.exe E2E_FRAMES PREFIX_DIR
+#   native.sh PROGRAM.exe PROBE.exe E2E_FRAMES PREFIX_DIR [DDRAW.exe]
 #
+# With DDRAW.exe (bandroll-ddraw.exe) another program's switch of the display mode is tried too.
 # PREFIX_DIR is the Windows tests' Wine prefix, kept between runs. Prints one line per check
 # and a closing "N passed, N failed"; exits 0 only when all passed, 77 (skipped) where Wine
 # cannot run here (never under CI).
@@ -15,6 +16,7 @@ bandroll=$(realpath "$1")
 probe=$(realpath "$2")
 frames=$(realpath "$3")
 prefix=$(realpath -m "$4")
+ddraw=$([ -n "${5:-}" ] && realpath "$5")
 
 # shellcheck source=tests/e2e/session.sh
 . "$(dirname "$0")/../e2e/session.sh"
@@ -180,6 +182,29 @@ later=$(judge band)
 report "focus given back: frames again, rolling" \
     "$([ -n "$(offset_of "$resumed")" ] && [ -n "$(offset_of "$later")" ] && [ "$(offset_of "$resumed")" != "$(offset_of "$later")" ] && echo 1)" \
     "$resumed / $later after $took ms"
+
+# ---- another program switches the display to 640 x 480 and back ------------------------------
+if [ -n "$ddraw" ]; then
+    (cd "$work/pic" && exec wine "$ddraw") >/dev/null 2>&1 &
+    other=$!
+    groups+=("$other")
+    for _ in $(seq 50); do
+        [ "$(desktop_size)" = 640x480 ] && break
+        sleep 0.1
+    done
+    sleep 0.3
+    during=$(client)
+    xdotool key Escape
+    wait "$other"
+    sleep 0.3
+    after=$(client)
+    raise cname
+    sleep 0.5
+    back=$(judge band)
+    report "another program's mode switch: full screen follows it, and covers the desktop again after" \
+        "$([ "$during" = "0 0 640 480" ] && [ "$after" = "0 0 1920 1080" ] && [ -n "$(offset_of "$back")" ] && echo 1)" \
+        "client $during during, $after after: $back"
+fi
 
 t0=$(now_ms)
 xdotool key Escape

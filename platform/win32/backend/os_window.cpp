@@ -56,6 +56,18 @@ void TellExecutionState() {
     SetThreadExecutionState(state);
 }
 
+bool Describe(HMONITOR handle, OSWIN_Monitor* monitor);
+
+// Puts a full-screen window over the whole of the monitor it is on.
+bool CoverMonitor(HWND hwnd) {
+    OSWIN_Monitor monitor{};
+    if (!Describe(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        return false;
+    }
+    const OS_Rect& m = monitor.rect;
+    return SetWindowPos(hwnd, nullptr, m.x, m.y, m.w, m.h, SWP_NOZORDER | SWP_NOACTIVATE) != 0;
+}
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_ACTIVATEAPP:
@@ -107,6 +119,13 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         case WM_SIZE:
             PushKind(OSWIN_EventKind::SIZE);
             return 0;
+        case WM_DISPLAYCHANGE:
+            // Another program switched the mode, or the user did: full screen stays full.
+            if (data.full_screen) {
+                CoverMonitor(hwnd);
+            }
+            PushKind(OSWIN_EventKind::DISPLAY);
+            break;
         default:
             break;
     }

@@ -20,6 +20,7 @@ enum class OSWIN_EventKind {
     CURSOR,    // the pointer moved over the client area: the program decides what it shows
     PAINT,     // part of the window needs drawing again
     SIZE,      // the client area changed size
+    DISPLAY,   // the display's mode changed (size, refresh); a full-screen window covers it again
 };
 struct OSWIN_Event {
     OSWIN_EventKind kind;

@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/common/params.h"
+#include "platform/win32/backend/os_pace.h"
 #include "platform/win32/backend/os_window.h"
 #include "platform/win32/backend/w32_desktop.h"
 #include "platform/win32/backend/w32_device.h"
@@ -50,6 +51,15 @@ void Handle(const OSWIN_Event& event) {
                 delivered = true;
             }
             break;
+        case OSWIN_EventKind::DISPLAY: {
+            OSWIN_Monitor monitor{};
+            int index = 0;
+            if (OSWIN_WindowMonitor(&monitor, &index)) {
+                OSPACE_Start(monitor.refresh_hz);
+            }
+            W32DEV_LayoutChanged();
+            break;
+        }
         case OSWIN_EventKind::SIZE:
             W32DEV_LayoutChanged();
             [[fallthrough]];
