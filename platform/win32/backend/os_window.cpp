@@ -203,6 +203,10 @@ void BeDpiAware() {
 
 }  // namespace
 
+void OSWIN_Start() {
+    BeDpiAware();
+}
+
 int OSWIN_MonitorCount() {
     MonitorSearch search{-1, 0, nullptr};
     EnumDisplayMonitors(nullptr, nullptr, CountMonitor, reinterpret_cast<LPARAM>(&search));
@@ -230,7 +234,6 @@ bool OSWIN_Create(const char* title, bool full_screen, int width, int height,
     }
     HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!data.class_registered) {
-        BeDpiAware();
         WNDCLASSA wc{};
         // One device context for the window's life: the present path keeps it.
         wc.style = CS_OWNDC;

@@ -31,6 +31,10 @@ struct OSWIN_Event {
     bool repeat;
 };
 
+// Called once at process start, before anything asks about monitors or windows: the process
+// takes the monitors' real pixels (it is DPI aware), so that sizes read and windows made agree.
+void OSWIN_Start();
+
 // The monitors: how many there are, and the one at index as a rectangle of the desktop with its
 // refresh rate in hertz (0 where the platform does not say) and its device name. Index -1 is
 // the monitor holding the pointer, else the primary one. False for an index past the last.

@@ -41,6 +41,7 @@ OSWIN_Monitor TargetMonitor() {
 }  // namespace
 
 bool BACKEND_Start(int argc, char** argv, int* exit_code) {
+    OSWIN_Start();
     OPT_Parsed parsed = OPT_Parse(argc, argv);
     if (!parsed.run) {
         // A windowed program started from a shortcut has no streams: a box says it instead.
