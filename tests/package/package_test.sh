@@ -30,13 +30,13 @@ if ! made=$("$source_dir/scripts/package" "$build_dir") || ! deb=$(tail -1 <<<"$
     echo "FAIL scripts/package built no package"
     exit 1
 fi
-# The Windows zip, made beside it: one folder holding the program, the picture and a README.
+# The Windows zip, made beside it: one folder holding the programs, the picture and a README.
 zip=$(grep '\.zip$' <<<"$made" | head -1)
 top="bandroll-$version-windows-x86_64"
 listed=$([ -f "$zip" ] && cmake -E tar tf "$zip" | LC_ALL=C sort | tr '\n' ' ')
-report "Windows zip $top.zip: the program, image.raw, README.txt" \
+report "Windows zip $top.zip: both programs, image.raw, README.txt" \
     "$([ "$(basename "$zip")" = "$top.zip" ] &&
-        [ "$listed" = "$top/README.txt $top/bandroll-ddraw.exe $top/image.raw " ] && echo 1)" \
+        [ "$listed" = "$top/README.txt $top/bandroll-ddraw.exe $top/bandroll.exe $top/image.raw " ] && echo 1)" \
     "${zip:-no zip}: $listed"
 arch=$(dpkg --print-architecture)
 report "named bandroll_VERSION_ARCH.deb" \

@@ -4,6 +4,7 @@
 //   probe text CAPTION     prints the text of the static controls of the window titled CAPTION
 //   probe ok CAPTION       prints "X Y", the screen centre of that window's OK button
 //   probe raise TITLE      restores the window titled TITLE and brings it to the front
+//   probe client TITLE     prints "X Y W H", that window's client area on the screen
 //
 // Exits 0 on success, 1 when there is no such window or button, 2 on a usage error.
 #include <windows.h>
@@ -40,6 +41,17 @@ int PROBE_Ok(HWND window) {
     return 0;
 }
 
+int PROBE_Client(HWND window) {
+    RECT rect;
+    POINT origin{0, 0};
+    if (!GetClientRect(window, &rect) || !ClientToScreen(window, &origin)) {
+        return 1;
+    }
+    std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, rect.right - rect.left,
+                rect.bottom - rect.top);
+    return 0;
+}
+
 int PROBE_Raise(HWND window) {
     ShowWindow(window, SW_RESTORE);
     return SetForegroundWindow(window) ? 0 : 1;
@@ -49,7 +61,7 @@ int PROBE_Raise(HWND window) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: probe (text | ok | raise) TITLE\n");
+        std::fprintf(stderr, "usage: probe (text | ok | raise | client) TITLE\n");
         return 2;
     }
     HWND window = FindWindowA(nullptr, argv[2]);
@@ -62,6 +74,9 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "ok") == 0) {
         return PROBE_Ok(window);
+    }
+    if (std::strcmp(argv[1], "client") == 0) {
+        return PROBE_Client(window);
     }
     if (std::strcmp(argv[1], "raise") == 0) {
         return PROBE_Raise(window);

@@ -1,0 +1,92 @@
+// Text on the platform's SDK: GDI draws the line white on black into a DIB section, which
+// becomes the glyph mask.
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/win32/backend/os_text.h"
+
+namespace {
+
+// About 16 pixels a line, as the program's overlay expects, in crisp pixels.
+constexpr int FONT_HEIGHT = 16;
+constexpr const char* FONT_FACE = "Courier New";
+constexpr unsigned char COVERED = 255;
+
+struct TextData {
+    bool tried = false;
+    HFONT font = nullptr;
+    HDC dc = nullptr;
+    std::vector<unsigned char> mask;
+};
+TextData data;
+
+bool Ready() {
+    if (!data.tried) {
+        data.tried = true;
+        data.font = CreateFontA(-FONT_HEIGHT, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                                FIXED_PITCH | FF_MODERN, FONT_FACE);
+        data.dc = CreateCompatibleDC(nullptr);
+        if (data.font != nullptr && data.dc != nullptr) {
+            SelectObject(data.dc, data.font);
+        }
+    }
+    return data.font != nullptr && data.dc != nullptr;
+}
+
+}  // namespace
+
+bool OSTEXT_Render(const char* text, int length, const unsigned char** mask, int* width,
+                   int* height, int* pitch) {
+    if (!Ready()) {
+        return false;
+    }
+    *mask = nullptr;
+    *width = 0;
+    *height = 0;
+    *pitch = 0;
+    if (length <= 0) {
+        return true;
+    }
+    SIZE size{};
+    if (!GetTextExtentPoint32A(data.dc, text, length, &size) || size.cx <= 0 || size.cy <= 0) {
+        return false;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(data.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr || bits == nullptr) {
+        return false;
+    }
+    HGDIOBJ previous = SelectObject(data.dc, bitmap);
+    SetTextColor(data.dc, RGB(255, 255, 255));
+    SetBkMode(data.dc, TRANSPARENT);
+    bool drawn = TextOutA(data.dc, 0, 0, text, length) != 0;
+    GdiFlush();
+    if (drawn) {
+        const std::size_t count = static_cast<std::size_t>(size.cx) * size.cy;
+        data.mask.assign(count, 0);
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        for (std::size_t i = 0; i < count; ++i) {
+            data.mask[i] = (pixels[i] & 0xFFFFFF) != 0 ? COVERED : 0;
+        }
+    }
+    SelectObject(data.dc, previous);
+    DeleteObject(bitmap);
+    if (!drawn) {
+        return false;
+    }
+    *mask = data.mask.data();
+    *width = size.cx;
+    *height = size.cy;
+    *pitch = size.cx;
+    return true;
+}

@@ -1,0 +1,391 @@
+// The native window on the platform's SDK: its class, placement, full screen and back, and its
+// messages turned into the neutral events of os_window.h.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/win32/backend/os_window.h"
+
+namespace {
+
+constexpr const char* CLASS_NAME = "bandroll_window";
+constexpr int MAX_EVENTS = 64;
+constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP;
+constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
+// lParam bits of a key message: the key was down before (auto-repeat), Alt was held.
+constexpr LPARAM KEY_WAS_DOWN = LPARAM{1} << 30;
+constexpr LPARAM KEY_ALT_HELD = LPARAM{1} << 29;
+
+struct WindowData {
+    HWND hwnd = nullptr;
+    bool full_screen = true;
+    // The window as it was before going full screen, and whether it has been one yet.
+    RECT windowed{0, 0, 0, 0};
+    bool windowed_before = false;
+    bool cursor_visible = true;
+    bool screen_saver_allowed = true;
+    bool monitor_power_allowed = true;
+    bool class_registered = false;
+    OSWIN_Event events[MAX_EVENTS];
+    int first = 0;
+    int count = 0;
+};
+WindowData data;
+
+void Push(const OSWIN_Event& event) {
+    if (data.count == MAX_EVENTS) {
+        // A pump that was not called for a long time: the oldest events matter least.
+        data.first = (data.first + 1) % MAX_EVENTS;
+        --data.count;
+    }
+    data.events[(data.first + data.count) % MAX_EVENTS] = event;
+    ++data.count;
+}
+
+void PushKind(OSWIN_EventKind kind) {
+    Push(OSWIN_Event{kind, false, 0, 0, false, false});
+}
+
+// The display requirement the platform is told: on while either request is refused.
+void TellExecutionState() {
+    EXECUTION_STATE state = ES_CONTINUOUS;
+    if (!data.screen_saver_allowed || !data.monitor_power_allowed) {
+        state |= ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED;
+    }
+    SetThreadExecutionState(state);
+}
+
+bool Describe(HMONITOR handle, OSWIN_Monitor* monitor);
+
+// Puts a full-screen window over the whole of the monitor it is on.
+bool CoverMonitor(HWND hwnd) {
+    OSWIN_Monitor monitor{};
+    if (!Describe(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        return false;
+    }
+    const OS_Rect& m = monitor.rect;
+    return SetWindowPos(hwnd, nullptr, m.x, m.y, m.w, m.h, SWP_NOZORDER | SWP_NOACTIVATE) != 0;
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_ACTIVATEAPP:
+            Push(OSWIN_Event{OSWIN_EventKind::ACTIVATE, wparam != 0, 0, 0, false, false});
+            return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            bool alt = (lparam & KEY_ALT_HELD) != 0;
+            Push(OSWIN_Event{OSWIN_EventKind::KEY, false, static_cast<unsigned>(wparam),
+                             static_cast<std::int64_t>(lparam), alt, (lparam & KEY_WAS_DOWN) != 0});
+            // Alt+F4 still closes the window; F10 and Alt never open a menu the window lacks.
+            if (message == WM_SYSKEYDOWN && wparam == VK_F4) {
+                break;
+            }
+            return 0;
+        }
+        case WM_SYSKEYUP:
+        case WM_SYSCHAR:
+            return 0;
+        case WM_CLOSE:
+            // The program decides: its own close destroys the window.
+            PushKind(OSWIN_EventKind::CLOSE);
+            return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(lparam) == HTCLIENT) {
+                PushKind(OSWIN_EventKind::CURSOR);
+                SetCursor(data.cursor_visible ? LoadCursor(nullptr, IDC_ARROW) : nullptr);
+                return TRUE;
+            }
+            break;
+        case WM_SYSCOMMAND:
+            if (((wparam & 0xFFF0) == SC_SCREENSAVE && !data.screen_saver_allowed) ||
+                ((wparam & 0xFFF0) == SC_MONITORPOWER && !data.monitor_power_allowed) ||
+                (wparam & 0xFFF0) == SC_KEYMENU) {
+                return 0;
+            }
+            break;
+        case WM_PAINT: {
+            // Validated here, drawn by whoever holds the frame: the pixels live in the bitmap.
+            PAINTSTRUCT paint;
+            BeginPaint(hwnd, &paint);
+            EndPaint(hwnd, &paint);
+            PushKind(OSWIN_EventKind::PAINT);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            // The frame covers everything; erasing would only flicker.
+            return 1;
+        case WM_SIZE:
+            PushKind(OSWIN_EventKind::SIZE);
+            return 0;
+        case WM_DISPLAYCHANGE:
+            // Another program switched the mode, or the user did: full screen stays full.
+            if (data.full_screen) {
+                CoverMonitor(hwnd);
+            }
+            PushKind(OSWIN_EventKind::DISPLAY);
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+struct MonitorSearch {
+    int wanted;
+    int seen;
+    HMONITOR found;
+};
+
+BOOL CALLBACK CountMonitor(HMONITOR monitor, HDC /*dc*/, LPRECT /*rect*/, LPARAM param) {
+    auto* search = reinterpret_cast<MonitorSearch*>(param);
+    if (search->seen == search->wanted) {
+        search->found = monitor;
+    }
+    ++search->seen;
+    return TRUE;
+}
+
+bool Describe(HMONITOR handle, OSWIN_Monitor* monitor) {
+    MONITORINFOEXA info{};
+    info.cbSize = sizeof info;
+    if (handle == nullptr || !GetMonitorInfoA(handle, &info)) {
+        return false;
+    }
+    const RECT& r = info.rcMonitor;
+    monitor->rect = OS_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    std::snprintf(monitor->name, sizeof monitor->name, "%s", info.szDevice);
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    monitor->refresh_hz = 0;
+    // 0 and 1 stand for the hardware's default rate, which says nothing.
+    if (EnumDisplaySettingsA(info.szDevice, ENUM_CURRENT_SETTINGS, &mode) &&
+        mode.dmDisplayFrequency > 1) {
+        monitor->refresh_hz = static_cast<int>(mode.dmDisplayFrequency);
+    }
+    return true;
+}
+
+int IndexOf(HMONITOR handle) {
+    for (int i = 0; i < OSWIN_MonitorCount(); ++i) {
+        MonitorSearch search{i, 0, nullptr};
+        EnumDisplayMonitors(nullptr, nullptr, CountMonitor, reinterpret_cast<LPARAM>(&search));
+        if (search.found == handle) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+// The outer rectangle of a window whose client area is width x height, centred on area.
+RECT Centred(const OS_Rect& area, int width, int height) {
+    RECT rect{0, 0, width, height};
+    AdjustWindowRectEx(&rect, WINDOW_STYLE, FALSE, 0);
+    int w = rect.right - rect.left;
+    int h = rect.bottom - rect.top;
+    int x = area.x + (area.w - w) / 2;
+    int y = area.y + (area.h - h) / 2;
+    return RECT{x, y, x + w, y + h};
+}
+
+// Frames drawn by the program are the monitor's real pixels, not a scaled-up copy.
+void BeDpiAware() {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    HMODULE user = GetModuleHandleA("user32.dll");
+    auto set_context = reinterpret_cast<SetContext>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user, "SetProcessDpiAwarenessContext")));
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, named by value for older SDK headers.
+    if (set_context == nullptr || !set_context(reinterpret_cast<HANDLE>(-4))) {
+        SetProcessDPIAware();
+    }
+}
+
+}  // namespace
+
+void OSWIN_Start() {
+    BeDpiAware();
+}
+
+int OSWIN_MonitorCount() {
+    MonitorSearch search{-1, 0, nullptr};
+    EnumDisplayMonitors(nullptr, nullptr, CountMonitor, reinterpret_cast<LPARAM>(&search));
+    return search.seen;
+}
+
+bool OSWIN_MonitorAt(int index, OSWIN_Monitor* monitor) {
+    HMONITOR handle = nullptr;
+    if (index < 0) {
+        POINT pointer{0, 0};
+        GetCursorPos(&pointer);
+        handle = MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY);
+    } else {
+        MonitorSearch search{index, 0, nullptr};
+        EnumDisplayMonitors(nullptr, nullptr, CountMonitor, reinterpret_cast<LPARAM>(&search));
+        handle = search.found;
+    }
+    return Describe(handle, monitor);
+}
+
+bool OSWIN_Create(const char* title, bool full_screen, int width, int height,
+                  const OS_Rect& monitor) {
+    if (data.hwnd != nullptr) {
+        return false;
+    }
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!data.class_registered) {
+        WNDCLASSA wc{};
+        // One device context for the window's life: the present path keeps it.
+        wc.style = CS_OWNDC;
+        wc.lpfnWndProc = WindowProc;
+        wc.hInstance = instance;
+        wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+        wc.hCursor = nullptr;
+        wc.hbrBackground = nullptr;
+        wc.lpszClassName = CLASS_NAME;
+        if (RegisterClassA(&wc) == 0) {
+            return false;
+        }
+        data.class_registered = true;
+    }
+    data.full_screen = full_screen;
+    RECT place{monitor.x, monitor.y, monitor.x + monitor.w, monitor.y + monitor.h};
+    DWORD style = FULL_SCREEN_STYLE;
+    if (!full_screen) {
+        place = Centred(monitor, width, height);
+        style = WINDOW_STYLE;
+        data.windowed_before = true;
+    }
+    data.hwnd = CreateWindowExA(0, CLASS_NAME, title, style, place.left, place.top,
+                                place.right - place.left, place.bottom - place.top, nullptr,
+                                nullptr, instance, nullptr);
+    return data.hwnd != nullptr;
+}
+
+bool OSWIN_Exists() {
+    return data.hwnd != nullptr;
+}
+
+void OSWIN_Show(bool visible) {
+    if (data.hwnd != nullptr) {
+        ShowWindow(data.hwnd, visible ? SW_SHOW : SW_HIDE);
+    }
+}
+
+void OSWIN_Focus() {
+    if (data.hwnd != nullptr) {
+        SetForegroundWindow(data.hwnd);
+        SetFocus(data.hwnd);
+    }
+}
+
+void OSWIN_Destroy() {
+    if (data.hwnd != nullptr) {
+        HWND hwnd = data.hwnd;
+        data.hwnd = nullptr;
+        DestroyWindow(hwnd);
+    }
+    data.count = 0;
+}
+
+bool OSWIN_SetFullScreen(bool full_screen, int width, int height) {
+    if (data.hwnd == nullptr || full_screen == data.full_screen) {
+        return data.hwnd != nullptr;
+    }
+    RECT place{};
+    if (full_screen) {
+        GetWindowRect(data.hwnd, &data.windowed);
+        OSWIN_Monitor monitor{};
+        if (!Describe(MonitorFromWindow(data.hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+            return false;
+        }
+        const OS_Rect& m = monitor.rect;
+        place = RECT{m.x, m.y, m.x + m.w, m.y + m.h};
+    } else if (data.windowed_before) {
+        place = data.windowed;
+    } else {
+        OSWIN_Monitor monitor{};
+        if (!Describe(MonitorFromWindow(data.hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+            return false;
+        }
+        place = Centred(monitor.rect, width, height);
+        data.windowed_before = true;
+    }
+    SetWindowLongPtrA(
+        data.hwnd, GWL_STYLE,
+        static_cast<LONG_PTR>((full_screen ? FULL_SCREEN_STYLE : WINDOW_STYLE) | WS_VISIBLE));
+    data.full_screen = full_screen;
+    return SetWindowPos(data.hwnd, HWND_TOP, place.left, place.top, place.right - place.left,
+                        place.bottom - place.top, SWP_FRAMECHANGED | SWP_SHOWWINDOW) != 0;
+}
+
+bool OSWIN_FullScreen() {
+    return data.full_screen;
+}
+
+void OSWIN_ClientSize(int* width, int* height) {
+    RECT rect{0, 0, 0, 0};
+    if (data.hwnd == nullptr || IsIconic(data.hwnd) || !GetClientRect(data.hwnd, &rect)) {
+        rect = RECT{0, 0, 0, 0};
+    }
+    *width = rect.right - rect.left;
+    *height = rect.bottom - rect.top;
+}
+
+bool OSWIN_WindowMonitor(OSWIN_Monitor* monitor, int* index) {
+    if (data.hwnd == nullptr) {
+        return false;
+    }
+    HMONITOR handle = MonitorFromWindow(data.hwnd, MONITOR_DEFAULTTOPRIMARY);
+    *index = IndexOf(handle);
+    return Describe(handle, monitor);
+}
+
+void OSWIN_ShowCursor(bool visible) {
+    data.cursor_visible = visible;
+    SetCursor(visible ? LoadCursor(nullptr, IDC_ARROW) : nullptr);
+}
+
+void OSWIN_AllowScreenSaver(bool allowed) {
+    data.screen_saver_allowed = allowed;
+    TellExecutionState();
+}
+
+void OSWIN_AllowMonitorPower(bool allowed) {
+    data.monitor_power_allowed = allowed;
+    TellExecutionState();
+}
+
+void OSWIN_Pump(bool wait) {
+    while (true) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // Nobody posts the platform's quit message to this thread but the platform
+            // itself at log-off: the window is asked to close instead.
+            if (msg.message == WM_QUIT) {
+                PushKind(OSWIN_EventKind::CLOSE);
+                continue;
+            }
+            DispatchMessageA(&msg);
+        }
+        if (!wait || data.count > 0) {
+            return;
+        }
+        // Wakes for posted and sent messages alike (another program's activation is sent).
+        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+bool OSWIN_NextEvent(OSWIN_Event* event) {
+    if (data.count == 0) {
+        return false;
+    }
+    *event = data.events[data.first];
+    data.first = (data.first + 1) % MAX_EVENTS;
+    --data.count;
+    return true;
+}
+
+void* OSWIN_NativeHandle() {
+    return data.hwnd;
+}

@@ -1,0 +1,164 @@
+// The native Windows backend's side of platform/backend.h: each hook handed to the file that
+// owns it.
+#include "platform/backend.h"
+
+#include <string>
+
+#include "platform/desktop/options.h"
+#include "platform/surfaces.h"
+#include "platform/win32/backend/os_pace.h"
+#include "platform/win32/backend/os_window.h"
+#include "platform/win32/backend/w32_desktop.h"
+#include "platform/win32/backend/w32_device.h"
+#include "platform/win32/backend/w32_events.h"
+#include "platform/win32/backend/w32_tell.h"
+
+namespace {
+
+// The layer's window that owns the one native window.
+HWND owner = nullptr;
+
+// "0 (1920x1080), 1 (1280x1024)": what --display may name.
+std::string DisplayList() {
+    std::string list;
+    OSWIN_Monitor monitor{};
+    for (int i = 0; OSWIN_MonitorAt(i, &monitor); ++i) {
+        list += (i > 0 ? ", " : "") + std::to_string(i) + " (" + std::to_string(monitor.rect.w) +
+                "x" + std::to_string(monitor.rect.h) + ")";
+    }
+    return list.empty() ? "none" : list;
+}
+
+// The monitor the program goes to: the option's, else the one holding the pointer.
+OSWIN_Monitor TargetMonitor() {
+    OSWIN_Monitor monitor{};
+    if (!OSWIN_MonitorAt(OPT_Current().display, &monitor)) {
+        OSWIN_MonitorAt(-1, &monitor);
+    }
+    return monitor;
+}
+
+}  // namespace
+
+bool BACKEND_Start(int argc, char** argv, int* exit_code) {
+    OSWIN_Start();
+    OPT_Parsed parsed = OPT_Parse(argc, argv);
+    if (!parsed.run) {
+        // A windowed program started from a shortcut has no streams: a box says it instead.
+        if (!parsed.out.empty()) {
+            TELL_Line(false, parsed.out, true);
+        }
+        if (!parsed.error.empty()) {
+            TELL_Line(true, parsed.error + "\n", true);
+        }
+        *exit_code = parsed.exit_code;
+        return false;
+    }
+    OPT_SetCurrent(parsed.options);
+    // A display that is not there is a bad command line too, said before anything shows.
+    int display = parsed.options.display;
+    if (display >= 0 && display >= OSWIN_MonitorCount()) {
+        TELL_Line(true,
+                  "bandroll: --display=" + std::to_string(display) +
+                      ": there is no such display; displays: " + DisplayList() + "\n",
+                  true);
+        *exit_code = OPT_USAGE_EXIT;
+        return false;
+    }
+    return true;
+}
+
+// The program runs once per process.
+bool BACKEND_RunAgain(int /*exit_code*/) {
+    return false;
+}
+
+bool BACKEND_Fails(const char* /*call*/, HRESULT* /*result*/) {
+    return false;
+}
+
+void BACKEND_TextDrawn(LPCSTR /*text*/, int /*x*/, int /*y*/, DWORD /*color*/, int /*bk_mode*/) {}
+
+void BACKEND_PumpEvents(bool wait) {
+    W32EVT_Pump(wait);
+}
+
+void BACKEND_ScreenSize(int* width, int* height) {
+    OSWIN_Monitor monitor = TargetMonitor();
+    *width = monitor.rect.w;
+    *height = monitor.rect.h;
+}
+
+bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int /*width*/, int /*height*/) {
+    // Borderless over the target monitor, or the window the user asked for.
+    const OPT_Options& options = OPT_Current();
+    OSWIN_Monitor monitor = TargetMonitor();
+    if (!OSWIN_Create(title, !options.window, options.window_width, options.window_height,
+                      monitor.rect)) {
+        return false;
+    }
+    owner = hwnd;
+    OSPACE_Start(monitor.refresh_hz);
+    return true;
+}
+
+void BACKEND_WindowShown(HWND hwnd, bool visible) {
+    if (hwnd == owner) {
+        OSWIN_Show(visible);
+    }
+}
+
+void BACKEND_WindowFocused(HWND hwnd) {
+    if (hwnd == owner) {
+        OSWIN_Focus();
+    }
+}
+
+void BACKEND_WindowDestroyed(HWND hwnd) {
+    if (hwnd == owner) {
+        W32DEV_WindowGone();
+        W32EVT_WindowGone();
+        OSWIN_Destroy();
+        owner = nullptr;
+    }
+}
+
+void BACKEND_ShowCursor(bool visible) {
+    OSWIN_ShowCursor(visible);
+}
+
+void BACKEND_AllowScreenSaver(bool allowed) {
+    OSWIN_AllowScreenSaver(allowed);
+}
+
+void BACKEND_AllowMonitorPower(bool allowed) {
+    OSWIN_AllowMonitorPower(allowed);
+}
+
+HRESULT BACKEND_CreateDevice() {
+    return W32DEV_CreateDevice();
+}
+
+HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD /*flags*/) {
+    return hwnd == owner ? W32DEV_SetCooperativeLevel() : DDERR_INVALIDPARAMS;
+}
+
+HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD /*bpp*/) {
+    return W32DEV_SetDisplayMode(width, height);
+}
+
+LONG BACKEND_SurfacePitch(DWORD row_bytes) {
+    return W32DEV_SurfacePitch(row_bytes);
+}
+
+HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
+    HRESULT hr = W32DEV_Present(pixels, pitch, width, height);
+    if (hr == DD_OK) {
+        W32DESK_Flipped();
+    }
+    return hr;
+}
+
+HRESULT BACKEND_Restore() {
+    return W32DEV_Restore();
+}

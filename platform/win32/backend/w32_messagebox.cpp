@@ -1,0 +1,9 @@
+// MessageBoxA of the layer: the platform's own box.
+#include "platform/win32/backend/os_box.h"
+#include "platform/window.h"
+
+int MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+    // The owner is a window of the layer, not of the platform: the box has none, in front.
+    return OSBOX_Show(lpText != nullptr ? lpText : "", lpCaption != nullptr ? lpCaption : "Error",
+                      uType);
+}

@@ -1,0 +1,38 @@
+// Screenshots of the native backend: WIC's PNG of the frame under the shared naming, made new.
+#include "platform/win32/backend/w32_screenshot.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/desktop/screenshot_name.h"
+#include "platform/win32/backend/os_file.h"
+#include "platform/win32/backend/os_png.h"
+
+bool W32SHOT_Save(std::time_t when, const void* pixels, int pitch, int width, int height,
+                  std::string* line) {
+    if (pixels == nullptr || width <= 0 || height <= 0) {
+        *line = "Screenshot not taken: no frame has been shown yet";
+        return false;
+    }
+    std::vector<std::uint8_t> png;
+    std::string reason;
+    if (!OSPNG_Encode(pixels, pitch, width, height, &png, &reason)) {
+        *line = "Screenshot not saved: " + reason;
+        return false;
+    }
+    for (int n = 1; n <= SHOT_MAX_SAME_SECOND; ++n) {
+        const std::string name = SHOT_Name(when, n);
+        switch (OSFILE_CreateNew(name, png.data(), png.size(), &reason)) {
+            case OSFILE_Result::WRITTEN:
+                *line = "Screenshot saved: " + OSFILE_FullPath(name);
+                return true;
+            case OSFILE_Result::EXISTS:
+                continue;
+            case OSFILE_Result::FAILED:
+                *line = "Screenshot not saved: " + OSFILE_FullPath(name) + " (" + reason + ")";
+                return false;
+        }
+    }
+    *line = "Screenshot not saved: every name for this second is taken in " + OSFILE_FullPath(".");
+    return false;
+}
