@@ -2,9 +2,11 @@
 #include "platform/backend.h"
 
 #include <cstdio>
+#include <string>
 
 #include <SDL.h>
 
+#include "platform/desktop/descriptors.h"
 #include "platform/desktop/options.h"
 #include "platform/sdl/sdl_desktop.h"
 #include "platform/sdl/sdl_device.h"
@@ -16,6 +18,18 @@
 #include "platform/surfaces.h"
 
 bool BACKEND_Start(int argc, char** argv, int* exit_code) {
+    // Started with standard error closed (2>&-), the display connection would take its number
+    // and every line said would go into it.
+    if (!FDS_OpenStandard()) {
+        *exit_code = REPORT_IMMEDIATE_EXIT;
+        return false;
+    }
+    std::string why;
+    if (!FDS_EnoughDescriptors(&why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        *exit_code = REPORT_IMMEDIATE_EXIT;
+        return false;
+    }
     OPT_Parsed parsed = OPT_Parse(argc, argv);
     if (!parsed.run) {
         std::fputs(parsed.out.c_str(), stdout);

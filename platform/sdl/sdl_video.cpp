@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/descriptors.h"
 #include "platform/sdl/sdl_wayland.h"
 
 namespace {
@@ -86,6 +87,21 @@ std::vector<std::string> DriversToTry() {
     return drivers;
 }
 
+// What a library wrote as one line: its lines joined, blank ones dropped.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        if (end > start) {
+            line += (line.empty() ? "" : "; ") + text.substr(start, end - start);
+        }
+        start = end + 1;
+    }
+    return line;
+}
+
 // Starts SDL's video on one driver; on failure says why in the user's terms.
 bool StartDriver(const std::string& driver, std::string* why) {
     if (Named(driver.c_str(), "wayland") && !WAYLAND_Usable(why)) {
@@ -101,15 +117,24 @@ bool StartDriver(const std::string& driver, std::string* why) {
     if (empty_compose) {
         setenv(COMPOSE_FILE_VARIABLE, EMPTY_FILE, 0);
     }
+    // Xlib writes a refused connection's reason on standard error itself (with a blank line):
+    // held, it becomes part of the one line said.
+    const bool held = FDS_HoldStderr();
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    std::string library_said = held ? FDS_ReleaseStderr() : std::string();
     if (empty_compose) {
         unsetenv(COMPOSE_FILE_VARIABLE);
     }
     if (started) {
+        std::fputs(library_said.c_str(), stderr);
         return true;
     }
     if (Named(driver.c_str(), "x11") && EnvSet("DISPLAY")) {
         *why = std::string("cannot open display ") + SDL_getenv("DISPLAY");
+        std::string reason = OneLine(library_said);
+        if (!reason.empty()) {
+            *why += ": " + reason;
+        }
     } else if (Named(driver.c_str(), "KMSDRM") && !EnvSet("SDL_VIDEODRIVER")) {
         *why = std::string(
                    "neither DISPLAY nor WAYLAND_DISPLAY is set and the KMS console "
