@@ -154,6 +154,14 @@ report "--window=800x600: an 800x600 window; nothing on standard error without -
     "$([ "${size%%+*}" = 800x600 ] && [ "$code" = 0 ] && [ ! -s "$work/err" ] && echo 1)" \
     "$size, exit $code, $(cat "$work/err")"
 
+# A window larger than the display is made to fit it, and --verbose says so.
+run_bandroll --window=16384x16384 --verbose
+size=$(size_of)
+end_bandroll
+report "--window=16384x16384 on 1920x1080: a window no larger than the display, said" \
+    "$([ "${size%%+*}" = 1920x1080 ] && [ "$code" = 0 ] && grep -q "window asked for, 16384x16384, made to fit the display" "$work/err" && echo 1)" \
+    "$size, exit $code, $(cat "$work/err")"
+
 # Under a window manager --window is honoured at start-up as well: a window of the size asked
 # for, never full screen.
 openbox --sm-disable >/dev/null 2>&1 &
