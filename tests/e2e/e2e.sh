@@ -187,6 +187,7 @@ faults=(
     "start-up box waiting, SIGTERM|box_signal TERM|1|^ERROR: FFX_Init \\(not answered: quitting as asked\\)$"
     "start-up box waiting, SIGINT|box_signal INT|1|^ERROR: FFX_Init \\(not answered"
     "standard error closed, box waiting, SIGTERM|closed_stderr|1|-"
+    "ESC after a storm of 400 keys (F11, F10, F3, SPACE)|key_storm|0|-"
     "X server refuses the connection|refused_display|1|^No display: cannot open display :[0-9]+: Authorization required"
     "too few descriptors allowed (ulimit -n 4)|few_descriptors|1|^bandroll: only 4 open files are allowed \\(ulimit -n\\)"
 )
@@ -236,6 +237,15 @@ closed_stderr() {
     find_box
     t0=$(now_ms)
     kill -TERM "$pid"
+}
+# Without a window manager each F11 costs SDL about 0.1 s: queued together they must not
+# hold up the ESC that follows.
+key_storm() {
+    start_bandroll "$work/pic"
+    # shellcheck disable=SC2046  # one key a word
+    xdotool key --delay 1 $(printf 'F11 F10 F3 space %.0s' $(seq 100))
+    t0=$(now_ms)
+    xdotool key Escape
 }
 # An X server that wants a cookie the program does not have: one line of ours, no raw one.
 refused_display() {

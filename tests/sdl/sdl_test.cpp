@@ -538,6 +538,63 @@ TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
     ASSERT_EQ(chdir(here), 0);
 }
 
+// A storm of the backend's keys costs one frame: the keys queued together make at most one
+// window-mode change (the last state wins) and one screenshot, and none when a quit request
+// came with them, which the program gets at once.
+TEST_F(SdlBackendTest, KeyStormsAreFoldedAndAQuitAmongThemComesFirst) {
+    auto key = [](SDL_Keycode sym) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = sym;
+        return event;
+    };
+    auto full_screen = [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; };
+    Paint(Pattern);
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    char dir[] = "/tmp/sdl-storm-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    ASSERT_TRUE(full_screen());
+
+    struct Case {
+        const char* name;
+        int f11;
+        int f12;
+        bool escape;
+        bool full_after;
+        int shots_after;
+    };
+    const Case cases[] = {
+        {"an even number of F11: no change", 4, 0, false, true, 0},
+        {"an odd number: one change, three F12: one screenshot", 5, 3, false, false, 1},
+        {"ESC among them: no change, ESC to the program", 3, 0, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        for (int i = 0; i < c.f11; ++i) {
+            Push(key(SDLK_F11));
+        }
+        for (int i = 0; i < c.f12; ++i) {
+            Push(key(SDLK_F12));
+        }
+        if (c.escape) {
+            Push(key(SDLK_ESCAPE));
+        }
+        Pump();
+        EXPECT_EQ(full_screen(), c.full_after);
+        EXPECT_EQ(ScreenshotsHere(), c.shots_after);
+        ASSERT_EQ(received.size(), c.escape ? 1u : 0u);
+        if (c.escape) {
+            EXPECT_EQ(received[0].wParam, WPARAM{VK_ESCAPE});
+        }
+    }
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(chdir(here), 0);
+}
+
 TEST_F(SdlBackendTest, SignalsAskTheWindowToClose) {
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
