@@ -14,6 +14,7 @@
 #include "platform/sdl/sdl_options.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_wayland.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/surfaces.h"
 
@@ -96,6 +97,7 @@ bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
         return false;
     }
     VID_AddWindow(hwnd, window);
+    WAYLAND_Watch(window);
     DEV_WindowMade(window);
     X11_Watch(window);
     return true;

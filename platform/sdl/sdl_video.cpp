@@ -113,7 +113,11 @@ bool StartDriver(const std::string& driver, std::string* why) {
     // parses the locale's whole compose table (thousands of lines, some 7 ms before the first
     // frame) for sequences nothing here uses. Unless the user named a table, SDL starts with
     // an empty one, and the environment is put back at once for everything started later.
-    const bool empty_compose = SDL_getenv(COMPOSE_FILE_VARIABLE) == nullptr;
+    // Only on X11: SDL's Wayland driver reads the table when the compositor sends the keymap,
+    // which may come while the variable is set, and xkbcommon then says that /dev/null cannot
+    // be read.
+    const bool empty_compose =
+        Named(driver.c_str(), "x11") && SDL_getenv(COMPOSE_FILE_VARIABLE) == nullptr;
     if (empty_compose) {
         setenv(COMPOSE_FILE_VARIABLE, EMPTY_FILE, 0);
     }

@@ -250,7 +250,7 @@ key_storm() {
 # An X server that wants a cookie the program does not have: one line of ours, no raw one.
 refused_display() {
     stop_x
-    xauth -q -f "$work/cookies" add :0 . "$(mcookie)"
+    xauth -q -f "$work/cookies" add :0 . "$(mcookie)" 2>/dev/null
     start_x 640x480 24 -auth "$work/cookies"
     t0=$(now_ms)
     launch_bandroll "$work/pic" XAUTHORITY="$work/no-cookies"
