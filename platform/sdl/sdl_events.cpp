@@ -9,6 +9,7 @@
 #include "platform/sdl/sdl_desktop.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_report.h"
+#include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_wayland.h"
 #include "platform/sdl/sdl_x11.h"
@@ -133,6 +134,7 @@ void HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             quit_seen = true;
+            QUIT_Answered();
             if (LostWayland()) {
                 WAYLAND_EndOnLost();
             }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/desktop/descriptors.h"
+#include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_wayland.h"
 
 namespace {
@@ -113,11 +114,11 @@ bool StartDriver(const std::string& driver, std::string* why) {
     // parses the locale's whole compose table (thousands of lines, some 7 ms before the first
     // frame) for sequences nothing here uses. Unless the user named a table, SDL starts with
     // an empty one, and the environment is put back at once for everything started later.
-    // Only on X11: SDL's Wayland driver reads the table when the compositor sends the keymap,
-    // which may come while the variable is set, and xkbcommon then says that /dev/null cannot
-    // be read.
+    // Never on Wayland: SDL's driver there reads the table when the compositor sends the
+    // keymap, which may come while the variable is set, and xkbcommon then says that
+    // /dev/null cannot be read.
     const bool empty_compose =
-        Named(driver.c_str(), "x11") && SDL_getenv(COMPOSE_FILE_VARIABLE) == nullptr;
+        !Named(driver.c_str(), "wayland") && SDL_getenv(COMPOSE_FILE_VARIABLE) == nullptr;
     if (empty_compose) {
         setenv(COMPOSE_FILE_VARIABLE, EMPTY_FILE, 0);
     }
@@ -201,6 +202,9 @@ WindowEntry* FindEntry(HWND hwnd) {
 bool VID_Ready() {
     if (video_state == VideoState::NOT_STARTED) {
         video_state = StartVideo() ? VideoState::RUNNING : VideoState::FAILED;
+        if (video_state == VideoState::RUNNING) {
+            QUIT_Guard();
+        }
         ApplyCursor();
         ApplyScreenSaver();
     }
@@ -217,6 +221,9 @@ bool VID_Failed() {
 
 bool VID_StartEvents() {
     static bool started = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    if (started) {
+        QUIT_Guard();
+    }
     return started;
 }
 

@@ -157,6 +157,25 @@ for when in "while it runs" "during F11 (1)" "during F11 (2)" "during F11 (3)"; 
     stop_weston
 done
 
+# A compositor that stops answering (SIGSTOP) during F11: SIGTERM still ends the program, at
+# once where it can answer, else once its deadline is over, said.
+start_weston --width=640 --height=480 || exit 1
+start_bandroll "$work/pic"
+DISPLAY=$weston_x xdotool key --delay 25 F11 F11 F11 F11 F11 F11 F11 F11 &
+groups+=("$!")
+sleep 0.1
+kill -STOP "$weston"
+sleep 0.3
+t0=$(now_ms)
+kill -TERM "$pid"
+wait_exit_ms 4000
+report "compositor stopped during F11, SIGTERM: ended within 3 s" \
+    "$({ [ "$code" = 0 ] || { [ "$code" = 1 ] && grep -q "asked to quit" "$work/err"; }; } && [ "$took" -le 3000 ] && echo 1)" \
+    "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+kill -KILL "$pid" 2>/dev/null
+kill -CONT "$weston"
+stop_weston
+
 # xkbcommon's own lines (a compose table it could not read) are no way to start.
 report "no start printed a library's line" "$(! grep -q "xkbcommon" "$work/starts.err" && echo 1)" \
     "$(grep -m1 "xkbcommon" "$work/starts.err")"
