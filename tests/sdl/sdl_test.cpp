@@ -118,6 +118,7 @@ class SdlBackendTest : public testing::Test {
     }
 
     static SDL_Window* Window() { return VID_Window(hwnd); }
+    static bool FullScreen() { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }
 
     static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
 
@@ -469,25 +470,41 @@ int ScreenshotsHere() {
     return pngs;
 }
 
-TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
-    auto key = [](SDL_Keycode sym, Uint16 mod, Uint8 repeat = 0) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.sym = sym;
-        event.key.keysym.mod = mod;
-        event.key.repeat = repeat;
-        return event;
-    };
+SDL_Event KeyDown(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = sym;
+    event.key.keysym.mod = mod;
+    event.key.repeat = repeat;
+    return event;
+}
 
-    auto full_screen = [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; };
+// A fresh directory made current for a test's screenshots; the one before comes back after.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() {
+        made_ =
+            mkdtemp(dir_) != nullptr && getcwd(here_, sizeof here_) != nullptr && chdir(dir_) == 0;
+    }
+    ~ScratchDirectory() {
+        if (made_ && chdir(here_) == 0) {
+            std::filesystem::remove_all(dir_);
+        }
+    }
+    bool Made() const { return made_; }
+
+  private:
+    char dir_[32] = "/tmp/sdl-keys-XXXXXX";
+    char here_[4096] = "";
+    bool made_ = false;
+};
+
+TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
     Paint(Pattern);
     ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-    char dir[] = "/tmp/sdl-keys-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    ASSERT_TRUE(full_screen());
+    ScratchDirectory scratch;
+    ASSERT_TRUE(scratch.Made());
+    ASSERT_TRUE(FullScreen());
 
     struct Case {
         const char* name;
@@ -495,29 +512,27 @@ TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
         bool (*done)();
     };
     const Case cases[] = {
-        {"F3 shows the graph", key(SDLK_F3, KMOD_NONE), [] { return GRAPH_Shown(); }},
-        {"F3 hides it", key(SDLK_F3, KMOD_NONE), [] { return !GRAPH_Shown(); }},
-        {"F10 to integer", key(SDLK_F10, KMOD_NONE),
+        {"F3 shows the graph", KeyDown(SDLK_F3, KMOD_NONE), [] { return GRAPH_Shown(); }},
+        {"F3 hides it", KeyDown(SDLK_F3, KMOD_NONE), [] { return !GRAPH_Shown(); }},
+        {"F10 to integer", KeyDown(SDLK_F10, KMOD_NONE),
          [] { return OPT_ScaleMode() == OPT_Scale::INTEGER; }},
-        {"F10 to stretch", key(SDLK_F10, KMOD_LSHIFT),
+        {"F10 to stretch", KeyDown(SDLK_F10, KMOD_LSHIFT),
          [] { return OPT_ScaleMode() == OPT_Scale::STRETCH; }},
-        {"F10 back to fit", key(SDLK_F10, KMOD_NONE),
+        {"F10 back to fit", KeyDown(SDLK_F10, KMOD_NONE),
          [] { return OPT_ScaleMode() == OPT_Scale::FIT; }},
-        {"F11 to a window", key(SDLK_F11, KMOD_NONE),
-         [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) == 0; }},
-        {"Alt+Enter to full screen", key(SDLK_RETURN, KMOD_LALT),
-         [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }},
-        {"F12 saves the frame shown", key(SDLK_F12, KMOD_NONE),
+        {"F11 to a window", KeyDown(SDLK_F11, KMOD_NONE), [] { return !FullScreen(); }},
+        {"Alt+Enter to full screen", KeyDown(SDLK_RETURN, KMOD_LALT), [] { return FullScreen(); }},
+        {"F12 saves the frame shown", KeyDown(SDLK_F12, KMOD_NONE),
          [] { return ScreenshotsHere() == 1; }},
         // Held down, each acts once: its auto-repeats are swallowed, never acted on.
-        {"F12 held saves no more", key(SDLK_F12, KMOD_NONE, 1),
+        {"F12 held saves no more", KeyDown(SDLK_F12, KMOD_NONE, 1),
          [] { return ScreenshotsHere() == 1; }},
-        {"F3 held keeps the graph hidden", key(SDLK_F3, KMOD_NONE, 1),
+        {"F3 held keeps the graph hidden", KeyDown(SDLK_F3, KMOD_NONE, 1),
          [] { return !GRAPH_Shown(); }},
-        {"F10 held keeps fit", key(SDLK_F10, KMOD_NONE, 1),
+        {"F10 held keeps fit", KeyDown(SDLK_F10, KMOD_NONE, 1),
          [] { return OPT_ScaleMode() == OPT_Scale::FIT; }},
-        {"F11 held stays full screen", key(SDLK_F11, KMOD_NONE, 1),
-         [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }},
+        {"F11 held stays full screen", KeyDown(SDLK_F11, KMOD_NONE, 1),
+         [] { return FullScreen(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -529,34 +544,21 @@ TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
     }
     // Enter without Alt is the program's.
     received.clear();
-    Push(key(SDLK_RETURN, KMOD_NONE));
+    Push(KeyDown(SDLK_RETURN, KMOD_NONE));
     Pump();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].wParam, 0x0Du);
-
-    std::filesystem::remove_all(dir);
-    ASSERT_EQ(chdir(here), 0);
 }
 
 // A storm of the backend's keys costs one frame: the keys queued together make at most one
 // window-mode change (the last state wins) and one screenshot, and none when a quit request
 // came with them, which the program gets at once.
 TEST_F(SdlBackendTest, KeyStormsAreFoldedAndAQuitAmongThemComesFirst) {
-    auto key = [](SDL_Keycode sym) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.sym = sym;
-        return event;
-    };
-    auto full_screen = [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; };
     Paint(Pattern);
     ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-    char dir[] = "/tmp/sdl-storm-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    ASSERT_TRUE(full_screen());
+    ScratchDirectory scratch;
+    ASSERT_TRUE(scratch.Made());
+    ASSERT_TRUE(FullScreen());
 
     struct Case {
         const char* name;
@@ -575,24 +577,22 @@ TEST_F(SdlBackendTest, KeyStormsAreFoldedAndAQuitAmongThemComesFirst) {
         SCOPED_TRACE(c.name);
         received.clear();
         for (int i = 0; i < c.f11; ++i) {
-            Push(key(SDLK_F11));
+            Push(KeyDown(SDLK_F11));
         }
         for (int i = 0; i < c.f12; ++i) {
-            Push(key(SDLK_F12));
+            Push(KeyDown(SDLK_F12));
         }
         if (c.escape) {
-            Push(key(SDLK_ESCAPE));
+            Push(KeyDown(SDLK_ESCAPE));
         }
         Pump();
-        EXPECT_EQ(full_screen(), c.full_after);
+        EXPECT_EQ(FullScreen(), c.full_after);
         EXPECT_EQ(ScreenshotsHere(), c.shots_after);
         ASSERT_EQ(received.size(), c.escape ? 1u : 0u);
         if (c.escape) {
             EXPECT_EQ(received[0].wParam, WPARAM{VK_ESCAPE});
         }
     }
-    std::filesystem::remove_all(dir);
-    ASSERT_EQ(chdir(here), 0);
 }
 
 TEST_F(SdlBackendTest, SignalsAskTheWindowToClose) {
