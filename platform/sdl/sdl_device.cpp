@@ -36,8 +36,8 @@ const void* shown_pixels = nullptr;
 LONG shown_pitch = 0;
 // The window surface's failure is said once, not on every frame that fails the same way.
 bool surface_failure_said = false;
-// So is a display whose pixels no path can draw.
-bool depth_refusal_said = false;
+// So is a display whose pixels no path can draw, and no path is tried there again.
+bool depth_refused = false;
 
 void ForgetFrame() {
     has_frame = false;
@@ -64,6 +64,9 @@ Path ChoosePath(SDL_Window* window) {
     const bool renderer_named = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
     const Uint32 format = SDL_GetWindowPixelFormat(window);
     const bool words_fit = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    if (depth_refused) {
+        return Path::NONE;  // said already; trying again would only say SDL's line again
+    }
     if (!renderer_named && words_fit) {
         if (VID_DriverIs("dummy") || VID_DriverIs("offscreen")) {
             return Path::WINDOW_SURFACE;
@@ -74,8 +77,8 @@ Path ChoosePath(SDL_Window* window) {
     }
     if (!REND_Make(window)) {
         // An 8-bit display, say: said once in the user's terms, and start-up fails.
-        if (!words_fit && !depth_refusal_said) {
-            depth_refusal_said = true;
+        if (!words_fit) {
+            depth_refused = true;
             std::fprintf(stderr,
                          "bandroll: this display's pixels (%s) can be drawn neither by "
                          "the window surface nor by any renderer\n",

@@ -259,9 +259,17 @@ refused_display() {
 first_line_ours() {
     head -1 "$work/err" | grep -q "^No display: "
 }
+# Only 0, 1 and 2 open, as from a shell: what the test's runner left open would leave the
+# dynamic loader no descriptor at all.
 few_descriptors() {
     t0=$(now_ms)
-    (cd "$work/pic" && ulimit -n 4 && exec "$bandroll") >"$work/out" 2>"$work/err" &
+    (
+        cd "$work/pic" || exit
+        for fd in $(ls /proc/$BASHPID/fd); do
+            [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+        done 2>/dev/null
+        ulimit -n 4 && exec "$bandroll"
+    ) >"$work/out" 2>"$work/err" &
     pid=$!
     groups+=("$pid")
 }
