@@ -189,7 +189,7 @@ faults=(
     "standard error closed, box waiting, SIGTERM|closed_stderr|1|-"
     "ESC after a storm of 400 keys (F11, F10, F3, SPACE)|key_storm|0|-"
     "X server refuses the connection|refused_display|1|^No display: cannot open display :[0-9]+: Authorization required"
-    "too few descriptors allowed (ulimit -n 4)|few_descriptors|1|^bandroll: only 4 open files are allowed \\(ulimit -n\\)"
+    "too few descriptors allowed (ulimit -n 6)|few_descriptors|1|^bandroll: only 6 open files are allowed \\(ulimit -n\\)"
 )
 kill_server() {
     start_bandroll "$work/pic"
@@ -260,7 +260,9 @@ first_line_ours() {
     head -1 "$work/err" | grep -q "^No display: "
 }
 # Only 0, 1 and 2 open, as from a shell: what the test's runner left open would leave the
-# dynamic loader no descriptor at all.
+# dynamic loader no descriptor at all. 6, not fewer: the sanitizers' own checks need a pipe
+# (with 4 UndefinedBehaviorSanitizer reports a false fault at exit); any limit below 16 is
+# refused the same way.
 few_descriptors() {
     t0=$(now_ms)
     (
@@ -268,7 +270,7 @@ few_descriptors() {
         for fd in $(ls /proc/$BASHPID/fd); do
             [ "$fd" -gt 2 ] && eval "exec $fd>&-"
         done 2>/dev/null
-        ulimit -n 4 && exec "$bandroll"
+        ulimit -n 6 && exec "$bandroll"
     ) >"$work/out" 2>"$work/err" &
     pid=$!
     groups+=("$pid")
