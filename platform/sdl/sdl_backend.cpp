@@ -2,9 +2,11 @@
 #include "platform/backend.h"
 
 #include <cstdio>
+#include <string>
 
 #include <SDL.h>
 
+#include "platform/desktop/descriptors.h"
 #include "platform/desktop/options.h"
 #include "platform/sdl/sdl_desktop.h"
 #include "platform/sdl/sdl_device.h"
@@ -13,10 +15,23 @@
 #include "platform/sdl/sdl_options.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_wayland.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/surfaces.h"
 
 bool BACKEND_Start(int argc, char** argv, int* exit_code) {
+    // Started with standard error closed (2>&-), the display connection would take its number
+    // and every line said would go into it.
+    if (!FDS_OpenStandard()) {
+        *exit_code = REPORT_IMMEDIATE_EXIT;
+        return false;
+    }
+    std::string why;
+    if (!FDS_EnoughDescriptors(&why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        *exit_code = REPORT_IMMEDIATE_EXIT;
+        return false;
+    }
     OPT_Parsed parsed = OPT_Parse(argc, argv);
     if (!parsed.run) {
         *exit_code = OPT_SayAndExit(parsed, stdout, stderr);
@@ -80,6 +95,7 @@ bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
     }
     VID_AddWindow(hwnd, window);
     IDENT_SetIcon(window);
+    WAYLAND_Watch(window);
     DEV_WindowMade(window);
     X11_Watch(window);
     return true;

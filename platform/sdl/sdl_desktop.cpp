@@ -25,6 +25,15 @@ namespace {
 
 bool verbose_said = false;
 
+// What the desktop keys of the current pump asked, done once by DESK_ApplyKeys.
+struct PendingKeys {
+    bool toggle_mode = false;  // an odd number of F11 / Alt+Enter
+    bool layout_changed = false;
+    bool redraw = false;
+    bool screenshot = false;
+};
+PendingKeys pending;
+
 SDL_Window* MainWindow() {
     return VID_Window(PLAT_MainWindow());
 }
@@ -100,6 +109,12 @@ void SayStart() {
     if (!shown.vsync) {
         std::fprintf(stderr, " at %d Hz", PACE_RefreshRate());
     }
+    int asked_width = 0;
+    int asked_height = 0;
+    if (SOPT_WindowClamped(&asked_width, &asked_height)) {
+        std::fprintf(stderr, "; the window asked for, %dx%d, made to fit the display", asked_width,
+                     asked_height);
+    }
     std::fputc('\n', stderr);
 }
 
@@ -116,19 +131,37 @@ bool DESK_HandleKey(const SDL_KeyboardEvent& key) {
     if (key.repeat != 0) {
         return true;
     }
+    // The scale and the graph only change a setting here; what costs (SDL's window-mode
+    // change, a redraw, a PNG) waits for the queue's end.
     if (code == SDLK_F11 || alt_enter) {
-        ToggleFullScreen();
+        pending.toggle_mode = !pending.toggle_mode;
     } else if (code == SDLK_F10) {
         OPT_SetScaleMode(OPT_NextScale(OPT_ScaleMode()));
-        DEV_LayoutChanged();
-        DEV_Redraw();
+        pending.layout_changed = true;
+        pending.redraw = true;
     } else if (code == SDLK_F12) {
-        Screenshot();
+        pending.screenshot = true;
     } else {
         GRAPH_Toggle();
-        DEV_Redraw();
+        pending.redraw = true;
     }
     return true;
+}
+
+void DESK_ApplyKeys(bool quitting) {
+    const PendingKeys keys = pending;
+    pending = PendingKeys{};
+    if (keys.screenshot) {
+        Screenshot();
+    }
+    if (keys.layout_changed) {
+        DEV_LayoutChanged();
+    }
+    if (keys.toggle_mode && !quitting) {
+        ToggleFullScreen();
+    } else if (keys.redraw) {
+        DEV_Redraw();
+    }
 }
 
 void DESK_Flipped() {

@@ -2,6 +2,8 @@
 // fallback, lost state, the frame last shown and redraws.
 #include "platform/sdl/sdl_device.h"
 
+#include <cstdio>
+
 #include "platform/backend.h"
 #include "platform/sdl/sdl_options.h"
 #include "platform/sdl/sdl_pace.h"
@@ -34,6 +36,8 @@ const void* shown_pixels = nullptr;
 LONG shown_pitch = 0;
 // The window surface's failure is said once, not on every frame that fails the same way.
 bool surface_failure_said = false;
+// So is a display whose pixels no path can draw, and no path is tried there again.
+bool depth_refused = false;
 
 void ForgetFrame() {
     has_frame = false;
@@ -54,10 +58,16 @@ void DropPath() {
 // by the CPU (known before any OpenGL context is made, so Mesa is never loaded for nothing)
 // and on the drivers that show nothing; else a renderer, dropped again for the window surface
 // when it turns out to be OpenGL drawn by the CPU after all. A renderer named in
-// SDL_RENDER_DRIVER is used as named.
+// SDL_RENDER_DRIVER is used as named. The window surface takes the frame's words only where
+// the display's pixels are 32-bit xRGB; elsewhere (15, 16 or 30 bits) a renderer converts.
 Path ChoosePath(SDL_Window* window) {
     const bool renderer_named = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
-    if (!renderer_named) {
+    const Uint32 format = SDL_GetWindowPixelFormat(window);
+    const bool words_fit = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    if (depth_refused) {
+        return Path::NONE;  // said already; trying again would only say SDL's line again
+    }
+    if (!renderer_named && words_fit) {
         if (VID_DriverIs("dummy") || VID_DriverIs("offscreen")) {
             return Path::WINDOW_SURFACE;
         }
@@ -66,9 +76,17 @@ Path ChoosePath(SDL_Window* window) {
         }
     }
     if (!REND_Make(window)) {
+        // An 8-bit display, say: said once in the user's terms, and start-up fails.
+        if (!words_fit) {
+            depth_refused = true;
+            std::fprintf(stderr,
+                         "bandroll: this display's pixels (%s) can be drawn neither by "
+                         "the window surface nor by any renderer\n",
+                         SDL_GetPixelFormatName(format));
+        }
         return Path::NONE;
     }
-    if (!renderer_named && VID_DriverIs("x11") && REND_MadeGlOnCpu()) {
+    if (!renderer_named && words_fit && VID_DriverIs("x11") && REND_MadeGlOnCpu()) {
         REND_Drop();
         return Path::WINDOW_SURFACE;
     }

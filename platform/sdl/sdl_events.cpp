@@ -9,6 +9,7 @@
 #include "platform/sdl/sdl_desktop.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_report.h"
+#include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_wayland.h"
 #include "platform/sdl/sdl_x11.h"
@@ -22,6 +23,9 @@ bool focused = false;
 bool pumping = false;
 // Whether the current pump has posted or sent anything: a blocking pump waits for that.
 bool delivered = false;
+// Whether the events handled since the last settle held a quit request (a signal, a close,
+// ESC, which ends the program).
+bool quit_seen = false;
 
 void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd != nullptr) {
@@ -91,6 +95,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
             EVT_SetFocused(hwnd, false);
             break;
         case SDL_WINDOWEVENT_CLOSE:
+            quit_seen = true;
             Post(hwnd, WM_CLOSE, 0, 0);
             break;
         case SDL_WINDOWEVENT_ENTER:
@@ -128,6 +133,8 @@ void HandleEvent(const SDL_Event& event) {
     HWND main_window = PLAT_MainWindow();
     switch (event.type) {
         case SDL_QUIT:
+            quit_seen = true;
+            QUIT_Answered();
             if (LostWayland()) {
                 WAYLAND_EndOnLost();
             }
@@ -144,6 +151,7 @@ void HandleEvent(const SDL_Event& event) {
             break;
         case SDL_KEYDOWN:
             // The backend's own keys (full screen, scale, screenshot, graph) stop here.
+            quit_seen = quit_seen || event.key.keysym.sym == SDLK_ESCAPE;
             if (!DESK_HandleKey(event.key)) {
                 Post(main_window, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
                      PLAT_KeyDownParam(event.key.keysym.scancode, event.key.repeat != 0));
@@ -165,13 +173,24 @@ void HandleEvent(const SDL_Event& event) {
     }
 }
 
-// Handles every queued event; then X errors held meanwhile can be judged.
+// After the events handled: X errors held meanwhile can be judged, and the desktop keys do
+// what they asked, once.
+void Settle() {
+    X11_Settle();
+    DESK_ApplyKeys(quit_seen);
+    quit_seen = false;
+}
+
+// Handles the events queued now, fetched once: under a key storm more keep arriving, and they
+// wait for the next pump (the next frame), so that a quit request among them is answered
+// within a frame.
 void DrainQueue() {
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         HandleEvent(event);
     }
-    X11_Settle();
+    Settle();
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ struct ModeData {
     // The window's size and place to go back to, and whether it is still to be centred.
     SDL_Rect windowed{0, 0, 0, 0};
     bool centre = true;
+    // Whether the option's size was more than the display shows.
+    bool clamped = false;
 };
 ModeData data;
 
@@ -34,20 +36,36 @@ int PointerDisplay() {
     return -1;
 }
 
+// The option's window size, no larger than what display can show (its usable area, without
+// panels, where it names one): a window larger than the screen only costs memory and time.
+SDL_Rect OptionWindow(int display) {
+    const OPT_Options& options = OPT_Current();
+    SDL_Rect window{0, 0, options.window_width, options.window_height};
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+        return window;
+    }
+    if (window.w > usable.w || window.h > usable.h) {
+        window.w = window.w < usable.w ? window.w : usable.w;
+        window.h = window.h < usable.h ? window.h : usable.h;
+        data.clamped = true;
+    }
+    return window;
+}
+
 // A window as the user asked for it: decorated, resizable, the option's size centred on its
 // display the first time, and the size and place it had when it last went full screen after.
 // Both are set by hand because without a window manager SDL puts back neither.
 void MakeWindowed(SDL_Window* window) {
     SDL_SetWindowBordered(window, SDL_TRUE);
     SDL_SetWindowResizable(window, SDL_TRUE);
+    int display = SDL_GetWindowDisplayIndex(window);
+    display = display >= 0 ? display : SOPT_TargetDisplay();
     if (!data.windowed_before) {
-        const OPT_Options& options = OPT_Current();
-        data.windowed = SDL_Rect{0, 0, options.window_width, options.window_height};
+        data.windowed = OptionWindow(display);
         data.windowed_before = true;
         data.centre = true;
     }
-    int display = SDL_GetWindowDisplayIndex(window);
-    display = display >= 0 ? display : SOPT_TargetDisplay();
     SDL_SetWindowSize(window, data.windowed.w, data.windowed.h);
     if (data.centre) {
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
@@ -98,12 +116,17 @@ void SOPT_WindowPlacement(int width, int height, SDL_Rect* rect, Uint32* flags) 
         *flags |= SDL_WINDOW_BORDERLESS;
         return;
     }
-    const OPT_Options& options = OPT_Current();
+    const SDL_Rect window = OptionWindow(display);
     *rect = SDL_Rect{static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
-                     static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
-                     options.window_width, options.window_height};
+                     static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)), window.w, window.h};
     *flags |= SDL_WINDOW_RESIZABLE;
     data.windowed_before = true;
+}
+
+bool SOPT_WindowClamped(int* asked_width, int* asked_height) {
+    *asked_width = OPT_Current().window_width;
+    *asked_height = OPT_Current().window_height;
+    return data.clamped;
 }
 
 bool SOPT_ToggleFullScreen(SDL_Window* window) {

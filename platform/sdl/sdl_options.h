@@ -23,6 +23,10 @@ bool SOPT_FullScreen();
 // display's real pixels (HiDPI).
 void SOPT_WindowPlacement(int width, int height, SDL_Rect* rect, Uint32* flags);
 
+// The --window size when it was larger than its display could show, for the --verbose line:
+// true, with the size asked for, once a window has been made smaller for it.
+bool SOPT_WindowClamped(int* asked_width, int* asked_height);
+
 // F11 and Alt+Enter: switches window between full screen and a window as the user asked for
 // it. False, said on standard error, when SDL refused (the mode is then unchanged).
 bool SOPT_ToggleFullScreen(SDL_Window* window);

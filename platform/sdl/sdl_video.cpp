@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/descriptors.h"
 #include "platform/sdl/sdl_identity.h"
+#include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_wayland.h"
 
 namespace {
@@ -87,6 +89,21 @@ std::vector<std::string> DriversToTry() {
     return drivers;
 }
 
+// What a library wrote as one line: its lines joined, blank ones dropped.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        if (end > start) {
+            line += (line.empty() ? "" : "; ") + text.substr(start, end - start);
+        }
+        start = end + 1;
+    }
+    return line;
+}
+
 // Starts SDL's video on one driver; on failure says why in the user's terms.
 bool StartDriver(const std::string& driver, std::string* why) {
     if (Named(driver.c_str(), "wayland") && !WAYLAND_Usable(why)) {
@@ -98,20 +115,33 @@ bool StartDriver(const std::string& driver, std::string* why) {
     // parses the locale's whole compose table (thousands of lines, some 7 ms before the first
     // frame) for sequences nothing here uses. Unless the user named a table, SDL starts with
     // an empty one, and the environment is put back at once for everything started later.
-    const bool empty_compose = SDL_getenv(COMPOSE_FILE_VARIABLE) == nullptr;
+    // Never on Wayland: SDL's driver there reads the table when the compositor sends the
+    // keymap, which may come while the variable is set, and xkbcommon then says that
+    // /dev/null cannot be read.
+    const bool empty_compose =
+        !Named(driver.c_str(), "wayland") && SDL_getenv(COMPOSE_FILE_VARIABLE) == nullptr;
     if (empty_compose) {
         setenv(COMPOSE_FILE_VARIABLE, EMPTY_FILE, 0);
     }
     IDENT_BeforeVideo();
+    // Xlib writes a refused connection's reason on standard error itself (with a blank line):
+    // held, it becomes part of the one line said.
+    const bool held = FDS_HoldStderr();
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    std::string library_said = held ? FDS_ReleaseStderr() : std::string();
     if (empty_compose) {
         unsetenv(COMPOSE_FILE_VARIABLE);
     }
     if (started) {
+        std::fputs(library_said.c_str(), stderr);
         return true;
     }
     if (Named(driver.c_str(), "x11") && EnvSet("DISPLAY")) {
         *why = std::string("cannot open display ") + SDL_getenv("DISPLAY");
+        std::string reason = OneLine(library_said);
+        if (!reason.empty()) {
+            *why += ": " + reason;
+        }
     } else if (Named(driver.c_str(), "KMSDRM") && !EnvSet("SDL_VIDEODRIVER")) {
         *why = std::string(
                    "neither DISPLAY nor WAYLAND_DISPLAY is set and the KMS console "
@@ -174,6 +204,9 @@ WindowEntry* FindEntry(HWND hwnd) {
 bool VID_Ready() {
     if (video_state == VideoState::NOT_STARTED) {
         video_state = StartVideo() ? VideoState::RUNNING : VideoState::FAILED;
+        if (video_state == VideoState::RUNNING) {
+            QUIT_Guard();
+        }
         ApplyCursor();
         ApplyScreenSaver();
     }
@@ -190,6 +223,9 @@ bool VID_Failed() {
 
 bool VID_StartEvents() {
     static bool started = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    if (started) {
+        QUIT_Guard();
+    }
     return started;
 }
 

@@ -4,8 +4,11 @@
 #include "platform/sdl/sdl_wayland.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +80,54 @@ bool RoundTrip(wl_display* display, Probe* probe, std::string* why) {
     return ok;
 }
 
+// The compositor's end is watched from a thread of its own: SDL waits on the compositor in
+// places the event pump never sees (SDL_SetWindowFullscreen spins there once it is gone).
+bool watch_started = false;
+int watched_fd = -1;
+// Written before the connection can be lost; said once, by whichever thread sees it first.
+char lost_line[256] = "";
+std::atomic<bool> ending{false};
+
+void MakeLostLine() {
+    if (lost_line[0] != '\0') {
+        return;
+    }
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::snprintf(lost_line, sizeof lost_line,
+                  "Display lost: the connection to the Wayland compositor %s was closed\n",
+                  name != nullptr && name[0] != '\0' ? name : "wayland-0");
+}
+
+[[noreturn]] void EndLost() {
+    if (ending.exchange(true)) {
+        // The other thread is saying it and ending the process.
+        for (;;) {
+            pause();
+        }
+    }
+    ssize_t written = write(STDERR_FILENO, lost_line, std::strlen(lost_line));
+    static_cast<void>(written);
+    // The display is gone: no exit handler may run (each would talk to it).
+    _exit(REPORT_IMMEDIATE_EXIT);
+}
+
+// Waits for the compositor's socket to hang up, reading nothing (libwayland reads it).
+void* WatchCompositor(void* /*unused*/) {
+    pollfd fd{watched_fd, 0, 0};
+    for (;;) {
+        int ready = poll(&fd, 1, -1);
+        if (ready > 0 && (fd.revents & POLLNVAL) != 0) {
+            return nullptr;  // closed by the process itself
+        }
+        if (ready > 0 && (fd.revents & (POLLHUP | POLLERR)) != 0) {
+            EndLost();
+        }
+        if (ready < 0 && errno != EINTR) {
+            return nullptr;
+        }
+    }
+}
+
 }  // namespace
 
 bool WAYLAND_Usable(std::string* why) {
@@ -120,12 +171,30 @@ bool WAYLAND_Lost(SDL_Window* window) {
     return wl_display_get_error(info.info.wl.display) != 0;
 }
 
+void WAYLAND_Watch(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (watch_started || window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_WAYLAND) {
+        return;
+    }
+    watch_started = true;
+    MakeLostLine();
+    watched_fd = wl_display_get_fd(info.info.wl.display);
+    // Every signal stays the main thread's (SIGINT and SIGTERM are SDL's quit requests).
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, WatchCompositor, nullptr) == 0) {
+        pthread_detach(thread);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 // Nothing on a desktop needs putting back, and every clean-up would talk to a dead connection.
 void WAYLAND_EndOnLost() {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    std::fprintf(stderr, "Display lost: the connection to the Wayland compositor %s was closed\n",
-                 name != nullptr && name[0] != '\0' ? name : "wayland-0");
-    std::fflush(stderr);
-    // The display is gone: no exit handler may run (each would talk to it).
-    _exit(REPORT_IMMEDIATE_EXIT);
+    MakeLostLine();
+    EndLost();
 }

@@ -15,6 +15,12 @@ bool WAYLAND_Usable(std::string* why);
 // Wayland connection broke (SDL 2.26 says so only as a quit). False on other drivers.
 bool WAYLAND_Lost(SDL_Window* window);
 
+// Called by the backend for each window it made: on Wayland, from now on the compositor
+// closing the connection ends the process at once with the line WAYLAND_EndOnLost says,
+// wherever the program is waiting (inside SDL's calls too). Once per process; nothing on
+// other drivers.
+void WAYLAND_Watch(SDL_Window* window);
+
 // Called by the event pump once WAYLAND_Lost said so: the compositor went away. Says so on
 // standard error and ends the process at once, as on X11, where Xlib leaves no choice.
 [[noreturn]] void WAYLAND_EndOnLost();

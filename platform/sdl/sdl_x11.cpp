@@ -150,9 +150,20 @@ void X11_Event(const SDL_SysWMmsg* message) {
         return;
     }
     Watched* entry = FindId(message->msg.x11.event.xdestroywindow.window);
-    if (entry != nullptr) {
-        entry->gone = true;
+    if (entry == nullptr) {
+        return;
     }
+    // SDL remakes a window of its own accord (a renderer that needs another visual, as on a
+    // 16-bit display): the SDL window then lives on under a new id, and was closed by nobody.
+    SDL_SysWMinfo info;
+    if (entry->window != nullptr && X11Info(entry->window, &info) &&
+        info.info.x11.window != entry->id) {
+        SDL_Window* window = entry->window;
+        entry->window = nullptr;
+        X11_Watch(window);
+        return;
+    }
+    entry->gone = true;
 }
 
 SDL_Window* X11_TakeGone() {

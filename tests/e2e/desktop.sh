@@ -214,6 +214,14 @@ report "F12 past the file-size limit: the reason said, no file left, ESC then qu
     "$([ "$code" = 0 ] && grep -q "^Screenshot not saved: .* (File too large)" "$work/err" && [ -z "$(ls -A "$work/limited-shots")" ] && echo 1)" \
     "exit $code, $(ls -A "$work/limited-shots") $(cat "$work/err")"
 
+# A window larger than the display is made to fit it, and --verbose says so.
+run_bandroll --window=16384x16384 --verbose
+size=$(size_of)
+end_bandroll
+report "--window=16384x16384 on 1920x1080: a window no larger than the display, said" \
+    "$([ "${size%%+*}" = 1920x1080 ] && [ "$code" = 0 ] && grep -q "window asked for, 16384x16384, made to fit the display" "$work/err" && echo 1)" \
+    "$size, exit $code, $(cat "$work/err")"
+
 # Under a window manager --window is honoured at start-up as well: a window of the size asked
 # for, never full screen.
 openbox --sm-disable >/dev/null 2>&1 &

@@ -11,7 +11,7 @@ set -u
 bandroll=$(realpath "$1")
 frames=$(realpath "$2")
 
-for tool in Xvfb xdotool xwd xwininfo xlogo /usr/bin/convert; do
+for tool in Xvfb xdotool xwd xwininfo xlogo xauth mcookie /usr/bin/convert; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is missing (scripts/test installs it)"
         exit 77
@@ -29,11 +29,12 @@ start_bandroll() {
     wait_window
 }
 
-# find_box: waits up to 5 s for the start-up box; sets box to xwininfo's account of it.
+# find_box [CAPTION]: waits up to 5 s for the start-up box (caption ERROR unless named); sets
+# box to xwininfo's account of it.
 find_box() {
     box=""
     for _ in $(seq 50); do
-        box=$(xwininfo -name ERROR 2>/dev/null)
+        box=$(xwininfo -name "${1:-ERROR}" 2>/dev/null)
         [ -n "$box" ] && break
         sleep 0.1
     done
@@ -114,6 +115,39 @@ for renderer in default opengl; do
 done
 stop_x
 
+# ---- displays of other depths --------------------------------------------------------------
+# Each row: bits per pixel | how far the judge lets each channel be off | what is seen: "shown"
+# (the picture, then SIGTERM exits 0) or the line of a refusal (the box, exit 1 on SIGTERM).
+depths=(
+    "16|8|shown"
+    "15|8|shown"
+    "30|1|shown"
+    "8|0|^bandroll: this display's pixels \\(SDL_PIXELFORMAT_UNKNOWN\\) can be drawn neither"
+)
+for row in "${depths[@]}"; do
+    IFS='|' read -r depth slack seen <<<"$row"
+    start_x 640x480 "$depth"
+    if [ "$seen" = shown ]; then
+        start_bandroll "$work/pic"
+        deep=$(E2E_CHANNEL_SLACK=$slack judge frame)
+        kill -TERM "$pid" 2>/dev/null
+        wait_exit 5
+        report "$depth-bit display: the picture shown, SIGTERM exits 0" \
+            "$([ -n "$(offset_of "$deep")" ] && [ "$code" = 0 ] && echo 1)" \
+            "$deep, exit $code, $(tr '\n' '|' <"$work/err")"
+    else
+        launch_bandroll "$work/pic"
+        find_box Error
+        kill -TERM "$pid" 2>/dev/null
+        wait_exit 5
+        report "$depth-bit display: refused in a box, said, exit 1" \
+            "$([ -n "$box" ] && [ "$code" = 1 ] && grep -Eq "$seen" "$work/err" && echo 1)" \
+            "exit $code, $(tr '\n' '|' <"$work/err")"
+    fi
+    kill -KILL "$pid" 2>/dev/null
+    stop_x
+done
+
 # ---- no display -----------------------------------------------------------------------------
 if compgen -G "/dev/dri/card*" >/dev/null; then
     echo "SKIP no display: a KMS console could be used here"
@@ -152,6 +186,10 @@ faults=(
     "picture is a pipe with no writer, SIGINT|pipe_signal INT|1|^ERROR: FFX_Init"
     "start-up box waiting, SIGTERM|box_signal TERM|1|^ERROR: FFX_Init \\(not answered: quitting as asked\\)$"
     "start-up box waiting, SIGINT|box_signal INT|1|^ERROR: FFX_Init \\(not answered"
+    "standard error closed, box waiting, SIGTERM|closed_stderr|1|-"
+    "ESC after a storm of 400 keys (F11, F10, F3, SPACE)|key_storm|0|-"
+    "X server refuses the connection|refused_display|1|^No display: cannot open display :[0-9]+: Authorization required"
+    "too few descriptors allowed (ulimit -n 6)|few_descriptors|1|^bandroll: only 6 open files are allowed \\(ulimit -n\\)"
 )
 kill_server() {
     start_bandroll "$work/pic"
@@ -188,6 +226,54 @@ box_signal() {
     t0=$(now_ms)
     kill -"$1" "$pid"
     afterwards=box_gone
+}
+# Standard error closed: its lines must not go into the display connection, which would
+# take its descriptor (the missing picture's line here, before the box).
+closed_stderr() {
+    : >"$work/err"
+    (cd "$work/empty" && exec "$bandroll" 2>&-) >"$work/out" &
+    pid=$!
+    groups+=("$pid")
+    find_box
+    t0=$(now_ms)
+    kill -TERM "$pid"
+}
+# Without a window manager each F11 costs SDL about 0.1 s: queued together they must not
+# hold up the ESC that follows.
+key_storm() {
+    start_bandroll "$work/pic"
+    # shellcheck disable=SC2046  # one key a word
+    xdotool key --delay 1 $(printf 'F11 F10 F3 space %.0s' $(seq 100))
+    t0=$(now_ms)
+    xdotool key Escape
+}
+# An X server that wants a cookie the program does not have: one line of ours, no raw one.
+refused_display() {
+    stop_x
+    xauth -q -f "$work/cookies" add :0 . "$(mcookie)" 2>/dev/null
+    start_x 640x480 24 -auth "$work/cookies"
+    t0=$(now_ms)
+    launch_bandroll "$work/pic" XAUTHORITY="$work/no-cookies"
+    afterwards=first_line_ours
+}
+first_line_ours() {
+    head -1 "$work/err" | grep -q "^No display: "
+}
+# Only 0, 1 and 2 open, as from a shell: what the test's runner left open would leave the
+# dynamic loader no descriptor at all. 6, not fewer: the sanitizers' own checks need a pipe
+# (with 4 UndefinedBehaviorSanitizer reports a false fault at exit); any limit below 16 is
+# refused the same way.
+few_descriptors() {
+    t0=$(now_ms)
+    (
+        cd "$work/pic" || exit
+        for fd in $(ls /proc/$BASHPID/fd); do
+            [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+        done 2>/dev/null
+        ulimit -n 6 && exec "$bandroll"
+    ) >"$work/out" 2>"$work/err" &
+    pid=$!
+    groups+=("$pid")
 }
 # SDL shows its box from a process of its own, which must not outlive the program.
 box_gone() {

@@ -11,7 +11,8 @@
 // "band": only the band is looked at, at any scale (another window may cover the rest). On success
 // it prints "offset N", the band's roll, and exits 0; otherwise it says what is wrong and exits 1.
 // X Y W H name the frame's area instead, for the other scale modes and windows. "count" prints
-// how many pixels of the rectangle have the colour RRGGBB (hex).
+// how many pixels of the rectangle have the colour RRGGBB (hex). With E2E_CHANNEL_SLACK=N in the
+// environment each channel may be off by up to N, for displays of other depths.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +41,25 @@ constexpr int kMinWhitePixels = 20;
 
 using Rgb = std::uint32_t;  // 0x00RRGGBB
 constexpr Rgb kWhite = 0xFFFFFF;
+
+// How far each channel may be off: 0 unless E2E_CHANNEL_SLACK says more, for displays that
+// keep fewer bits than 8 (15, 16) or more (30, rounded back to 8 by the screenshot).
+int ChannelSlack() {
+    const char* slack = std::getenv("E2E_CHANNEL_SLACK");
+    return slack != nullptr ? std::atoi(slack) : 0;
+}
+const int kSlack = ChannelSlack();
+
+bool Same(Rgb shown, Rgb expected) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int difference = static_cast<int>((shown >> shift) & 0xFF) -
+                         static_cast<int>((expected >> shift) & 0xFF);
+        if (difference > kSlack || difference < -kSlack) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Every pixel differs from every other, no band row repeats, and nothing near the top-left
 // corner is white.
@@ -136,7 +156,7 @@ int BandMismatches(const Screen& screen, const std::vector<Rgb>& picture, int of
     for (int y = kBandTop; y < kBandBottom; ++y) {
         for (int x = kBandLeft; x < kBandRight; ++x) {
             Rgb expected = picture[static_cast<std::size_t>(SourceRow(y, offset)) * kWidth + x];
-            if (!screen.AllShowing(x, y, [&](Rgb p) { return p == expected; })) {
+            if (!screen.AllShowing(x, y, [&](Rgb p) { return Same(p, expected); })) {
                 ++wrong;
             }
         }
@@ -219,13 +239,13 @@ int Check(const char* shot_path, int width, int height, const char* picture_path
             }
             if (mode == "text" && x < kTextRight && y < kTextBottom) {
                 screen.AllShowing(x, y, [&](Rgb p) {
-                    white += p == kWhite;
+                    white += Same(p, kWhite);
                     return true;
                 });
                 continue;
             }
             Rgb expected = picture[static_cast<std::size_t>(y) * kWidth + x];
-            if (!screen.AllShowing(x, y, [&](Rgb p) { return p == expected; })) {
+            if (!screen.AllShowing(x, y, [&](Rgb p) { return Same(p, expected); })) {
                 if (wrong++ == 0) {
                     std::printf("first wrong pixel: frame (%d, %d)\n", x, y);
                 }

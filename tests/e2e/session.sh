@@ -22,11 +22,12 @@ session_cleanup() {
 }
 trap session_cleanup EXIT
 
-# start_x WIDTHxHEIGHT: a fresh virtual screen on a free display, as DISPLAY; sets xvfb,
-# screen_width and screen_height.
+# start_x WIDTHxHEIGHT [DEPTH [XVFB_OPTION...]]: a fresh virtual screen (24 bits unless DEPTH
+# says) on a free display, as DISPLAY; sets xvfb, screen_width and screen_height.
 start_x() {
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1x${2:-24}" -nolisten tcp "${@:3}" 3>"$work/display" \
+        >/dev/null 2>&1 &
     xvfb=$!
     groups+=("$xvfb")
     for _ in $(seq 50); do

@@ -30,10 +30,12 @@ fi
 
 shot() { wl_shot "$1"; }
 
-# start_bandroll DIR [ENV ARGUMENT...]: launches it and lets weston show its first frames.
+# start_bandroll DIR [ENV ARGUMENT...]: launches it and lets weston show its first frames;
+# what each start said goes to $work/starts.err as well.
 start_bandroll() {
     launch_bandroll "$@"
     sleep 1.5
+    cat "$work/err" >>"$work/starts.err"
 }
 
 min_rate=20
@@ -129,16 +131,54 @@ report "DISPLAY and WAYLAND_DISPLAY both set: shown on X11" "$([ -n "$on_x" ] &&
 kill -TERM "$pid"
 wait_exit 5
 
-# The compositor going away ends the program, said.
+# The compositor going away ends the program, said: while it runs, and while SDL waits on the
+# compositor for the window mode F11 asked (it spun there, deaf to SIGTERM, about one time in
+# two as done here, hence three tries). SIGTERM follows the loss, as a user would send it.
+for when in "while it runs" "during F11 (1)" "during F11 (2)" "during F11 (3)"; do
+    if [[ $when == during* ]]; then
+        start_weston --width=640 --height=480 || exit 1
+    fi
+    start_bandroll "$work/pic"
+    if [[ $when == during* ]]; then
+        DISPLAY=$weston_x xdotool key --delay 25 F11 F11 F11 F11 F11 F11 F11 F11 &
+        groups+=("$!")
+        sleep 0.1
+    fi
+    t0=$(now_ms)
+    kill -KILL "$weston"
+    wait "$weston" 2>/dev/null
+    sleep 0.1
+    kill -TERM "$pid" 2>/dev/null
+    wait_exit_ms 3000
+    report "compositor gone $when: exit 1 within 1 s, said" \
+        "$([ "$code" = 1 ] && [ "$took" -le 1000 ] && grep -q "^Display lost: " "$work/err" && echo 1)" \
+        "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+    kill -KILL "$pid" 2>/dev/null
+    stop_weston
+done
+
+# A compositor that stops answering (SIGSTOP) during F11: SIGTERM still ends the program, at
+# once where it can answer, else once its deadline is over, said.
+start_weston --width=640 --height=480 || exit 1
 start_bandroll "$work/pic"
+DISPLAY=$weston_x xdotool key --delay 25 F11 F11 F11 F11 F11 F11 F11 F11 &
+groups+=("$!")
+sleep 0.1
+kill -STOP "$weston"
+sleep 0.3
 t0=$(now_ms)
-kill -KILL "$weston"
-wait "$weston" 2>/dev/null
-wait_exit_ms 3000
-report "compositor gone: exit 1 within 1 s, said" \
-    "$([ "$code" = 1 ] && [ "$took" -le 1000 ] && grep -q "^Display lost: " "$work/err" && echo 1)" \
+kill -TERM "$pid"
+wait_exit_ms 4000
+report "compositor stopped during F11, SIGTERM: ended within 3 s" \
+    "$({ [ "$code" = 0 ] || { [ "$code" = 1 ] && grep -q "asked to quit" "$work/err"; }; } && [ "$took" -le 3000 ] && echo 1)" \
     "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+kill -KILL "$pid" 2>/dev/null
+kill -CONT "$weston"
 stop_weston
+
+# xkbcommon's own lines (a compose table it could not read) are no way to start.
+report "no start printed a library's line" "$(! grep -q "xkbcommon" "$work/starts.err" && echo 1)" \
+    "$(grep -m1 "xkbcommon" "$work/starts.err")"
 
 start_weston_headless || exit 1
 t0=$(now_ms)

@@ -119,6 +119,7 @@ class SdlBackendTest : public testing::Test {
     }
 
     static SDL_Window* Window() { return VID_Window(hwnd); }
+    static bool FullScreen() { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }
 
     static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
 
@@ -477,29 +478,49 @@ bool OneScreenshotInPictures() {
     return ScreenshotsIn("Pictures") == 1 && ScreenshotsIn(".") == 0;
 }
 
-TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
-    auto key = [](SDL_Keycode sym, Uint16 mod, Uint8 repeat = 0) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.sym = sym;
-        event.key.keysym.mod = mod;
-        event.key.repeat = repeat;
-        return event;
-    };
+SDL_Event KeyDown(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = sym;
+    event.key.keysym.mod = mod;
+    event.key.repeat = repeat;
+    return event;
+}
 
-    auto full_screen = [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; };
+// A fresh directory made current and the home for a test's screenshots (which go into its
+// Pictures); the directory and home before come back after.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() {
+        const char* home = std::getenv("HOME");
+        home_ = home != nullptr ? home : "";
+        made_ =
+            mkdtemp(dir_) != nullptr && getcwd(here_, sizeof here_) != nullptr && chdir(dir_) == 0;
+        setenv("HOME", dir_, 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("BANDROLL_SCREENSHOT_DIR");
+    }
+    ~ScratchDirectory() {
+        setenv("HOME", home_.c_str(), 1);
+        if (made_ && chdir(here_) == 0) {
+            std::filesystem::remove_all(dir_);
+        }
+    }
+    bool Made() const { return made_; }
+
+  private:
+    char dir_[32] = "/tmp/sdl-keys-XXXXXX";
+    char here_[4096] = "";
+    std::string home_;
+    bool made_ = false;
+};
+
+TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
     Paint(Pattern);
     ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-    char dir[] = "/tmp/sdl-keys-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    setenv("HOME", dir, 1);
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("BANDROLL_SCREENSHOT_DIR");
-    ASSERT_TRUE(full_screen());
+    ScratchDirectory scratch;
+    ASSERT_TRUE(scratch.Made());
+    ASSERT_TRUE(FullScreen());
 
     struct Case {
         const char* name;
@@ -507,28 +528,26 @@ TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
         bool (*done)();
     };
     const Case cases[] = {
-        {"F3 shows the graph", key(SDLK_F3, KMOD_NONE), [] { return GRAPH_Shown(); }},
-        {"F3 hides it", key(SDLK_F3, KMOD_NONE), [] { return !GRAPH_Shown(); }},
-        {"F10 to integer", key(SDLK_F10, KMOD_NONE),
+        {"F3 shows the graph", KeyDown(SDLK_F3, KMOD_NONE), [] { return GRAPH_Shown(); }},
+        {"F3 hides it", KeyDown(SDLK_F3, KMOD_NONE), [] { return !GRAPH_Shown(); }},
+        {"F10 to integer", KeyDown(SDLK_F10, KMOD_NONE),
          [] { return OPT_ScaleMode() == OPT_Scale::INTEGER; }},
-        {"F10 to stretch", key(SDLK_F10, KMOD_LSHIFT),
+        {"F10 to stretch", KeyDown(SDLK_F10, KMOD_LSHIFT),
          [] { return OPT_ScaleMode() == OPT_Scale::STRETCH; }},
-        {"F10 back to fit", key(SDLK_F10, KMOD_NONE),
+        {"F10 back to fit", KeyDown(SDLK_F10, KMOD_NONE),
          [] { return OPT_ScaleMode() == OPT_Scale::FIT; }},
-        {"F11 to a window", key(SDLK_F11, KMOD_NONE),
-         [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) == 0; }},
-        {"Alt+Enter to full screen", key(SDLK_RETURN, KMOD_LALT),
-         [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }},
-        {"F12 saves the frame shown in ~/Pictures", key(SDLK_F12, KMOD_NONE),
+        {"F11 to a window", KeyDown(SDLK_F11, KMOD_NONE), [] { return !FullScreen(); }},
+        {"Alt+Enter to full screen", KeyDown(SDLK_RETURN, KMOD_LALT), [] { return FullScreen(); }},
+        {"F12 saves the frame shown in ~/Pictures", KeyDown(SDLK_F12, KMOD_NONE),
          OneScreenshotInPictures},
         // Held down, each acts once: its auto-repeats are swallowed, never acted on.
-        {"F12 held saves no more", key(SDLK_F12, KMOD_NONE, 1), OneScreenshotInPictures},
-        {"F3 held keeps the graph hidden", key(SDLK_F3, KMOD_NONE, 1),
+        {"F12 held saves no more", KeyDown(SDLK_F12, KMOD_NONE, 1), OneScreenshotInPictures},
+        {"F3 held keeps the graph hidden", KeyDown(SDLK_F3, KMOD_NONE, 1),
          [] { return !GRAPH_Shown(); }},
-        {"F10 held keeps fit", key(SDLK_F10, KMOD_NONE, 1),
+        {"F10 held keeps fit", KeyDown(SDLK_F10, KMOD_NONE, 1),
          [] { return OPT_ScaleMode() == OPT_Scale::FIT; }},
-        {"F11 held stays full screen", key(SDLK_F11, KMOD_NONE, 1),
-         [] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }},
+        {"F11 held stays full screen", KeyDown(SDLK_F11, KMOD_NONE, 1),
+         [] { return FullScreen(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -540,14 +559,55 @@ TEST_F(SdlBackendTest, TheBackendsOwnKeysActAndNeverReachTheProgram) {
     }
     // Enter without Alt is the program's.
     received.clear();
-    Push(key(SDLK_RETURN, KMOD_NONE));
+    Push(KeyDown(SDLK_RETURN, KMOD_NONE));
     Pump();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].wParam, 0x0Du);
+}
 
-    std::filesystem::remove_all(dir);
-    setenv("HOME", home.c_str(), 1);
-    ASSERT_EQ(chdir(here), 0);
+// A storm of the backend's keys costs one frame: the keys queued together make at most one
+// window-mode change (the last state wins) and one screenshot, and none when a quit request
+// came with them, which the program gets at once.
+TEST_F(SdlBackendTest, KeyStormsAreFoldedAndAQuitAmongThemComesFirst) {
+    Paint(Pattern);
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    ScratchDirectory scratch;
+    ASSERT_TRUE(scratch.Made());
+    ASSERT_TRUE(FullScreen());
+
+    struct Case {
+        const char* name;
+        int f11;
+        int f12;
+        bool escape;
+        bool full_after;
+        int shots_after;
+    };
+    const Case cases[] = {
+        {"an even number of F11: no change", 4, 0, false, true, 0},
+        {"an odd number: one change, three F12: one screenshot", 5, 3, false, false, 1},
+        {"ESC among them: no change, ESC to the program", 3, 0, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        for (int i = 0; i < c.f11; ++i) {
+            Push(KeyDown(SDLK_F11));
+        }
+        for (int i = 0; i < c.f12; ++i) {
+            Push(KeyDown(SDLK_F12));
+        }
+        if (c.escape) {
+            Push(KeyDown(SDLK_ESCAPE));
+        }
+        Pump();
+        EXPECT_EQ(FullScreen(), c.full_after);
+        EXPECT_EQ(ScreenshotsIn("Pictures"), c.shots_after);
+        ASSERT_EQ(received.size(), c.escape ? 1u : 0u);
+        if (c.escape) {
+            EXPECT_EQ(received[0].wParam, WPARAM{VK_ESCAPE});
+        }
+    }
 }
 
 TEST_F(SdlBackendTest, SignalsAskTheWindowToClose) {
