@@ -192,12 +192,19 @@ if [ -n "$ddraw" ]; then
         [ "$(desktop_size)" = 640x480 ] && break
         sleep 0.1
     done
-    sleep 0.3
-    during=$(client)
+    # Our window follows the new mode when Wine tells it; on a loaded machine that takes a while.
+    for _ in $(seq 30); do
+        during=$(client)
+        [ "$during" = "0 0 640 480" ] && break
+        sleep 0.1
+    done
     xdotool key Escape
     wait "$other"
-    sleep 0.3
-    after=$(client)
+    for _ in $(seq 30); do
+        after=$(client)
+        [ "$after" = "0 0 1920 1080" ] && break
+        sleep 0.1
+    done
     raise cname
     sleep 0.5
     back=$(judge band)
