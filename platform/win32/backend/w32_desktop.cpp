@@ -49,7 +49,7 @@ void Screenshot() {
         W32SHOT_Save(folder, std::time(nullptr), pixels, pitch, width, height, &line);
     }
     TELL_Line(true, line + "\n", false);
-    // Started from a shortcut the process has no stream: the same line over the picture.
+    // Started from a shortcut, the process has no stream: the same line over the picture.
     NOTE_Show(line, OSPACE_NowNs());
     W32DEV_Redraw();
 }
