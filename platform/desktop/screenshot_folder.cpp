@@ -80,9 +80,16 @@ std::string SHOT_PicturesEntry(std::string_view user_dirs, std::string_view home
     return found;
 }
 
+bool SHOT_Chosen(const char* chosen, std::string* folder) {
+    if (!Set(chosen)) {
+        return false;
+    }
+    *folder = WithoutTrailingSlash(chosen);
+    return true;
+}
+
 bool SHOT_Folder(const SHOT_Places& places, std::string* folder, std::string* why) {
-    if (Set(places.chosen)) {
-        *folder = WithoutTrailingSlash(places.chosen);
+    if (SHOT_Chosen(places.chosen, folder)) {
         return true;
     }
     if (!Set(places.home)) {

@@ -15,6 +15,11 @@ struct SHOT_Places {
 // The environment variable that chooses another folder for screenshots.
 inline constexpr const char* SHOT_FOLDER_VARIABLE = "BANDROLL_SCREENSHOT_DIR";
 
+// The folder the user chose for screenshots (chosen: BANDROLL_SCREENSHOT_DIR's value), which
+// comes before any pictures folder: true with *folder when set. A backend whose platform names
+// the pictures folder itself asks it only when this is false.
+bool SHOT_Chosen(const char* chosen, std::string* folder);
+
 // The pictures folder XDG_PICTURES_DIR names in the text of a user-dirs.dirs file, read as
 // its writer means it (not run as a shell would): "$HOME/..." or an absolute "/..." in
 // double quotes, backslash escapes, the last such line winning; other forms are ignored.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end run of bandroll.exe (our layer on the native Windows backend) under Wine on a
 # 1920 x 1080 virtual X server: the picture exact and letterboxed with its band rolling about
-# 60 times a second, the core mostly idle, the keys and the desktop keys, the window options,
-# the focus taken and given back, the missing picture's box and a bad option.
+# 60 times a second, the core mostly idle, the keys and the desktop keys (F12 into the Pictures
+# folder, its note on screen), the window options, the focus taken and given back, the missing
+# picture's box and a bad option.
 #
 #   native.sh PROGRAM.exe PROBE.exe E2E_FRAMES PREFIX_DIR [DDRAW.exe]
 #
@@ -106,24 +107,44 @@ report "F10: integer, every pixel exact at 2x in 1280x960 at 320,60, black aroun
     "$([ -n "$(offset_of "$integer")" ] && echo 1)" "$integer"
 check_rolling_and_text "$integer"
 
-# ---- F12: an exact PNG under a name of its own, no file replaced -----------------------------
+# ---- F12: an exact PNG in the user's Pictures folder, made where missing, the note on screen --
+# The prefix's own user folder; HOME is the test's, so nothing of the real user's is touched.
+pictures="$WINEPREFIX/drive_c/users/$(id -un)/Pictures"
+rm -rf "$pictures"
+xdotool key F12
+sleep 0.5
+shot "$work/shot.rgb"
+note=$("$frames" count "$work/shot.rgb" 1920 1080 320 60 1280 960 203050)
+png=$(find "$pictures" -name 'bandroll-*.png' 2>/dev/null | head -1)
+# png_of FILE: the judge's answer on the PNG's pixels; sets png_check.
+png_of() {
+    png_check="no new file"
+    if [ -n "$1" ] && /usr/bin/convert "$1" -depth 8 "rgb:$work/png.rgb" 2>/dev/null; then
+        png_check=$("$frames" check "$work/png.rgb" 640 480 "$work/pic/image.raw" frame)
+    fi
+}
+png_of "$png"
+report "F12: an exact PNG of the frame in the user's Pictures folder, made for it" \
+    "$([ -n "$(offset_of "$png_check")" ] && grep -qF "Screenshot saved: C:\\users\\$(id -un)\\Pictures\\$(basename "${png:-none}")" "$work/err" && echo 1)" \
+    "${png:-none}: $png_check; $(tr '\r\n' '  ' <"$work/err" | grep -o 'Screenshot.*')"
+report "and a note over the picture says so" "$([ "$note" -gt 10000 ] && echo 1)" \
+    "$note note pixels"
+
 # Files already there for this second and the next two are left alone.
 keep=()
 for s in 0 1 2; do
-    name="$work/pic/bandroll-$(date -d "+$s seconds" +%Y%m%d-%H%M%S).png"
+    name="$pictures/bandroll-$(date -d "+$s seconds" +%Y%m%d-%H%M%S).png"
     echo keep >"$name"
     keep+=("$name")
 done
 xdotool key F12
+noted=$(now_ms)
 sleep 0.5
-png=$(find "$work/pic" -name 'bandroll-*.png' -newer "${keep[2]}" | head -1)
-png_check="no new file"
-if [ -n "$png" ] && /usr/bin/convert "$png" -depth 8 "rgb:$work/png.rgb" 2>/dev/null; then
-    png_check=$("$frames" check "$work/png.rgb" 640 480 "$work/pic/image.raw" frame)
-fi
+png=$(find "$pictures" -name 'bandroll-*.png' -newer "${keep[2]}" | head -1)
+png_of "$png"
 kept=$(cat "${keep[@]}" | grep -c keep)
-report "F12: an exact PNG of the frame, named -2 beside a file of the same second, none replaced" \
-    "$([ -n "$(offset_of "$png_check")" ] && [[ $png == *-[0-9]*-[0-9]*-2.png ]] && [ "$kept" = 3 ] && grep -q "Screenshot saved: .*$(basename "${png:-none}")" "$work/err" && echo 1)" \
+report "F12 again: an exact PNG, named -2 beside a file of the same second, none replaced" \
+    "$([ -n "$(offset_of "$png_check")" ] && [[ $png == *-[0-9]*-[0-9]*-2.png ]] && [ "$kept" = 3 ] && echo 1)" \
     "${png:-none}: $png_check; $kept kept"
 
 # ---- F3: the graph over the frame, and gone again --------------------------------------------
@@ -135,10 +156,13 @@ bars=$("$frames" count "$work/shot.rgb" 1920 1080 328 920 248 92 40C040)
 report "F3 shows the timing graph near the frame's bottom-left" \
     "$([ "$panel" -gt 5000 ] && [ "$bars" -gt 1000 ] && echo 1)" "$panel panel, $bars bar pixels"
 xdotool key F3
-sleep 0.3
+# The note's two seconds are up by now.
+wait_ms=$((2300 - ($(now_ms) - noted)))
+[ "$wait_ms" -lt 300 ] && wait_ms=300
+sleep "$((wait_ms / 1000)).$(printf %03d $((wait_ms % 1000)))"
 intact=$(judge frame)
-report "F3 again hides it, the frame exact beneath" "$([ -n "$(offset_of "$intact")" ] && echo 1)" \
-    "$intact"
+report "F3 again hides it and the note is gone after 2 s, the frame exact beneath" \
+    "$([ -n "$(offset_of "$intact")" ] && echo 1)" "$intact, $(($(now_ms) - noted)) ms after F12"
 
 xdotool key F10
 sleep 0.3
@@ -219,15 +243,24 @@ wait_exit_ms 5000
 report "ESC exits 0" "$([ "$code" = 0 ] && echo 1)" "exit $code after $took ms"
 timeout 10 wine taskkill /im notepad.exe /f >/dev/null 2>&1
 
-# ---- --window=960x720 ------------------------------------------------------------------------
+# ---- --window=960x720, and a screenshot folder that cannot be made --------------------------
 t0=$(now_ms)
-launch --window=960x720
+unmade="Z:${work//\//\\}\\pic\\image.raw\\shots"
+BANDROLL_SCREENSHOT_DIR=$unmade launch --window=960x720
 wait_x_window cname 10
 area=$(client)
 judge_area=$area
 [ -n "$area" ] && wait_frame band 5
 windowed=$judged
 judge_area=""
+xdotool key F12
+sleep 0.3
+shot "$work/shot.rgb"
+# shellcheck disable=SC2086  # four numbers
+note=$([ -n "$area" ] && "$frames" count "$work/shot.rgb" 1920 1080 $area 203050)
+report "F12 where the folder cannot be made: nothing written, the reason over the picture" \
+    "$([ "${note:-0}" -gt 5000 ] && grep -qF "Screenshot not saved: cannot make the folder $unmade (" "$work/err" && [ -f "$work/pic/image.raw" ] && echo 1)" \
+    "${note:-?} note pixels; $(tr '\r\n' '  ' <"$work/err")"
 xdotool key Escape
 wait_exit 5
 report "--window=960x720: a 960x720 client area showing the picture, ESC exits 0" \

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/desktop/graph.h"
+#include "platform/desktop/note.h"
 #include "platform/desktop/options.h"
 #include "platform/win32/backend/os_pace.h"
 #include "platform/win32/backend/os_window.h"
@@ -43,8 +44,14 @@ void Screenshot() {
         pixels = nullptr;
     }
     std::string line;
-    W32SHOT_Save(std::time(nullptr), pixels, pitch, width, height, &line);
+    std::string folder;
+    if (W32SHOT_Folder(&folder, &line)) {
+        W32SHOT_Save(folder, std::time(nullptr), pixels, pitch, width, height, &line);
+    }
     TELL_Line(true, line + "\n", false);
+    // Started from a shortcut, the process has no stream: the same line over the picture.
+    NOTE_Show(line, OSPACE_NowNs());
+    W32DEV_Redraw();
 }
 
 void SayStart() {

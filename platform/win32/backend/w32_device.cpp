@@ -1,5 +1,5 @@
 // The native backend's display device: the frame's changed rows scaled (the shared scaler) into
-// the window's bitmap, the timing graph over them, only what changed sent, paced.
+// the window's bitmap, the overlays (timing graph, note) over them, only what changed sent, paced.
 #include "platform/win32/backend/w32_device.h"
 
 #include <cstdint>
@@ -10,8 +10,8 @@
 
 #include "platform/backend.h"
 #include "platform/desktop/changed_rows.h"
-#include "platform/desktop/graph.h"
 #include "platform/desktop/options.h"
+#include "platform/desktop/overlay.h"
 #include "platform/desktop/scale.h"
 #include "platform/surfaces.h"
 #include "platform/win32/backend/os_dib.h"
@@ -42,8 +42,8 @@ struct DeviceData {
     std::vector<int> column_of;
     OS_Rect sent[MAX_SENT];
     int sent_count = 0;
-    // Where the timing graph was drawn into the bitmap, empty when it was not.
-    SCALE_Rect graph_drawn{0, 0, 0, 0};
+    // Where each overlay was drawn into the bitmap, empty where it was not.
+    SCALE_Rect overlay_drawn[OVERLAY_COUNT] = {};
 };
 DeviceData data;
 
@@ -97,7 +97,9 @@ bool EnsureBitmap() {
     }
     data.out_width = 0;
     data.out_height = 0;
-    data.graph_drawn = SCALE_Rect{0, 0, 0, 0};
+    for (SCALE_Rect& drawn : data.overlay_drawn) {
+        drawn = SCALE_Rect{0, 0, 0, 0};
+    }
     if (!OSDIB_Prepare(width, height)) {
         data.lost = true;
         PLAT_LoseSurfaces();
@@ -126,7 +128,7 @@ void TakeChangedRows(const std::uint8_t* pixels, LONG pitch) {
                      data.fresh || !data.has_frame, ScaleRun, nullptr);
 }
 
-// For the graph when it goes or moves: black again under rect, the frame scaled back into the
+// For an overlay when it goes or moves: black again under rect, the frame scaled back into the
 // part of it the frame covers, and all of it sent.
 void RestoreUnder(const SCALE_Rect& rect) {
     int pitch = 0;
@@ -150,28 +152,33 @@ void RestoreUnder(const SCALE_Rect& rect) {
     MarkSent(rect);
 }
 
-// The timing graph (F3) over the frame: all of it where it is new, else only what the frame's
-// changed rows covered and what the graph itself changed.
-void DrawGraph() {
-    SCALE_Rect rect = GRAPH_Shown() ? GRAPH_Rect(data.area) : SCALE_Rect{0, 0, 0, 0};
-    const SCALE_Rect& was = data.graph_drawn;
-    bool whole = rect.x != was.x || rect.y != was.y || rect.w != was.w || rect.h != was.h;
-    if (whole) {
-        if (was.w > 0) {
-            RestoreUnder(was);
+// The overlays (the timing graph, the note) over the frame, in order: each all of it where it
+// is new or moved, else only what the frame's changed rows (and the overlays before) covered and
+// what it changed itself. One gone or moved has what it covered put back first.
+void DrawOverlays() {
+    const std::int64_t now = OSPACE_NowNs();
+    for (int i = 0; i < OVERLAY_COUNT; ++i) {
+        SCALE_Rect rect = OVERLAY_Rect(i, data.area, now);
+        SCALE_Rect& was = data.overlay_drawn[i];
+        bool whole = rect.x != was.x || rect.y != was.y || rect.w != was.w || rect.h != was.h;
+        if (whole) {
+            if (was.w > 0) {
+                RestoreUnder(was);
+            }
+            was = rect;
         }
-        data.graph_drawn = rect;
+        if (rect.w <= 0) {
+            continue;
+        }
+        SCALE_Rect changed[MAX_SENT];
+        for (int j = 0; j < data.sent_count; ++j) {
+            changed[j] = SCALE_Rect{data.sent[j].x, data.sent[j].y, data.sent[j].w, data.sent[j].h};
+        }
+        int pitch = 0;
+        void* pixels = OSDIB_Pixels(&pitch);
+        MarkSent(OVERLAY_Draw(i, pixels, pitch, rect, OSPACE_PeriodNs(), whole, changed,
+                              data.sent_count));
     }
-    if (rect.w <= 0) {
-        return;
-    }
-    SCALE_Rect changed[MAX_SENT];
-    for (int i = 0; i < data.sent_count; ++i) {
-        changed[i] = SCALE_Rect{data.sent[i].x, data.sent[i].y, data.sent[i].w, data.sent[i].h};
-    }
-    int pitch = 0;
-    void* pixels = OSDIB_Pixels(&pitch);
-    MarkSent(GRAPH_Draw(pixels, pitch, rect, OSPACE_PeriodNs(), whole, changed, data.sent_count));
 }
 
 bool Send() {
@@ -231,7 +238,7 @@ HRESULT W32DEV_Present(const void* pixels, LONG pitch, DWORD width, DWORD height
     }
     TakeChangedRows(bytes, pitch);
     data.has_frame = true;
-    DrawGraph();
+    DrawOverlays();
     OSPACE_Wait();
     if (!Send()) {
         data.lost = true;
@@ -270,7 +277,7 @@ void W32DEV_Redraw() {
     if (data.fresh) {
         ScaleShown(0, data.frame_width, 0, data.frame_height);
     }
-    DrawGraph();
+    DrawOverlays();
     // Whatever the platform asked to be drawn again: all of it.
     data.fresh = true;
     Send();

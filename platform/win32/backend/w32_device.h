@@ -1,5 +1,6 @@
 // The native backend's display device: the device hooks, the frame's changed rows scaled into
-// the window's bitmap and sent, the timing graph over it, paced; lost state and redraws.
+// the window's bitmap and sent, the overlays (timing graph, note) over it, paced; lost state
+// and redraws.
 #pragma once
 
 #include "platform/base_types.h"

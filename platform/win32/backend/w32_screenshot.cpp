@@ -1,15 +1,30 @@
-// Screenshots of the native backend: WIC's PNG of the frame under the shared naming, made new.
+// Screenshots of the native backend: WIC's PNG of the frame under the shared naming, made new in
+// the shared choice of folder.
 #include "platform/win32/backend/w32_screenshot.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#include "platform/desktop/screenshot_folder.h"
 #include "platform/desktop/screenshot_name.h"
 #include "platform/win32/backend/os_file.h"
+#include "platform/win32/backend/os_folder.h"
 #include "platform/win32/backend/os_png.h"
 
-bool W32SHOT_Save(std::time_t when, const void* pixels, int pitch, int width, int height,
-                  std::string* line) {
+bool W32SHOT_Folder(std::string* folder, std::string* why) {
+    if (!SHOT_Chosen(std::getenv(SHOT_FOLDER_VARIABLE), folder)) {
+        std::string reason;
+        if (!OSFOLDER_Pictures(folder, &reason)) {
+            *why = "Screenshot not saved: " + reason + " (set " + SHOT_FOLDER_VARIABLE + ")";
+            return false;
+        }
+    }
+    return SHOT_MakeFolder(*folder, why);
+}
+
+bool W32SHOT_Save(const std::string& folder, std::time_t when, const void* pixels, int pitch,
+                  int width, int height, std::string* line) {
     if (pixels == nullptr || width <= 0 || height <= 0) {
         *line = "Screenshot not taken: no frame has been shown yet";
         return false;
@@ -21,7 +36,8 @@ bool W32SHOT_Save(std::time_t when, const void* pixels, int pitch, int width, in
         return false;
     }
     for (int n = 1; n <= SHOT_MAX_SAME_SECOND; ++n) {
-        const std::string name = SHOT_Name(when, n);
+        // Either separator ends a folder here; a doubled one is read as one.
+        const std::string name = folder + "\\" + SHOT_Name(when, n);
         switch (OSFILE_CreateNew(name, png.data(), png.size(), &reason)) {
             case OSFILE_Result::WRITTEN:
                 *line = "Screenshot saved: " + OSFILE_FullPath(name);
@@ -33,6 +49,7 @@ bool W32SHOT_Save(std::time_t when, const void* pixels, int pitch, int width, in
                 return false;
         }
     }
-    *line = "Screenshot not saved: every name for this second is taken in " + OSFILE_FullPath(".");
+    *line =
+        "Screenshot not saved: every name for this second is taken in " + OSFILE_FullPath(folder);
     return false;
 }
