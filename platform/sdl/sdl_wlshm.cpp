@@ -458,12 +458,17 @@ void WLSHM_Close() {
 std::string WLSHM_NoGlLibrary() {
     char exe[4096];
     const ssize_t got = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (got > 0) {
-        std::string beside(exe, static_cast<std::size_t>(got));
-        beside = beside.substr(0, beside.rfind('/') + 1) + WLSHM_STUB_NAME;
-        if (access(beside.c_str(), R_OK) == 0) {
-            return beside;
+    if (got <= 0) {
+        return "";
+    }
+    const std::string program(exe, static_cast<std::size_t>(got));
+    const std::string directory = program.substr(0, program.rfind('/') + 1);
+    // Beside the program in a build tree; installed, in its private library directory.
+    for (const std::string& place :
+         {directory + WLSHM_STUB_NAME, directory + WLSHM_STUB_INSTALLED}) {
+        if (access(place.c_str(), R_OK) == 0) {
+            return place;
         }
     }
-    return access(WLSHM_STUB_INSTALLED, R_OK) == 0 ? WLSHM_STUB_INSTALLED : "";
+    return "";
 }

@@ -62,6 +62,7 @@ listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ {print $1, $2, $6}' <<<"$listing" | sort -k3)
 expected=$(sort -k3 <<EOF
 -rwxr-xr-x root/root ./usr/bin/bandroll
+-rw-r--r-- root/root ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/bandroll/libbandroll-nogl.so
 -rw-r--r-- root/root ./usr/share/applications/bandroll.desktop
 -rw-r--r-- root/root ./usr/share/bandroll/image.raw
 -rw-r--r-- root/root ./usr/share/doc/bandroll/changelog.gz

@@ -1,0 +1,329 @@
+// The Wayland shared-memory present path: the window made without GL, the buffers laid out
+// for its size and scale, the rows that changed written and damaged, the graph over them.
+#include "platform/sdl/sdl_wlshmpath.h"
+
+#include <SDL_syswm.h>
+#include <SDL_vulkan.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "platform/desktop/graph.h"
+#include "platform/desktop/options.h"
+#include "platform/desktop/scale.h"
+#include "platform/sdl/sdl_pace.h"
+#include "platform/sdl/sdl_wayland.h"
+#include "platform/sdl/sdl_wlshm.h"
+
+namespace {
+
+constexpr std::size_t BYTES_PER_PIXEL = 4;
+// The compositor's first answer, at start-up.
+constexpr int OPEN_TIMEOUT_MS = 2000;
+// A surface the compositor does not show (hidden, covered) gets no frame callbacks: frames then
+// go on at this period at most, and events are read meanwhile.
+constexpr int FRAME_TIMEOUT_MS = 100;
+constexpr int BUFFER_TIMEOUT_MS = 100;
+// A redraw answers a key or damage at once: it waits this long at most for a free buffer.
+constexpr int REDRAW_BUFFER_TIMEOUT_MS = 20;
+
+// Rows [top, bottom); empty when top >= bottom.
+struct Span {
+    int top;
+    int bottom;
+};
+
+constexpr Span NO_ROWS{0, 0};
+
+Span Union(Span a, Span b) {
+    if (a.top >= a.bottom) {
+        return b;
+    }
+    if (b.top >= b.bottom) {
+        return a;
+    }
+    return Span{a.top < b.top ? a.top : b.top, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
+bool open = false;
+int frame_width = 0;
+int frame_height = 0;
+// The frame last written, kept only to find the rows that changed when it is scaled (at 1:1
+// the buffer itself is compared).
+std::unique_ptr<std::uint32_t[]> last;
+// The layout the buffers were made for: the window in pixels, its scale, the frame's area.
+bool laid_out = false;
+int window_width = 0;
+int window_height = 0;
+int window_scale = 1;
+SCALE_Rect area{0, 0, 0, 0};
+std::unique_ptr<int[]> column_of;
+// Where the graph was drawn into the buffers, in buffer pixels; empty when it was not.
+SCALE_Rect graph_drawn{0, 0, 0, 0};
+bool failure_said = false;
+
+// Rounds the area inward to whole surface pixels of scale: a buffer of scale s shows only
+// sizes and corners that are multiples of s.
+SCALE_Rect FitScale(SCALE_Rect rect, int scale) {
+    const int x = (rect.x + scale - 1) / scale * scale;
+    const int y = (rect.y + scale - 1) / scale * scale;
+    const int right = (rect.x + rect.w) / scale * scale;
+    const int bottom = (rect.y + rect.h) / scale * scale;
+    return SCALE_Rect{x, y, right - x, bottom - y};
+}
+
+void SayFailure(const std::string& why) {
+    if (!failure_said) {
+        std::fprintf(stderr, "Wayland shared-memory present failed: %s\n", why.c_str());
+        failure_said = true;
+    }
+}
+
+// Lays the buffers out for the window's size and scale and the scale mode, when any of them
+// changed since. False when they cannot be had.
+bool Layout(SDL_Window* window) {
+    int width = 0;
+    int height = 0;
+    int pixels_wide = 0;
+    int pixels_high = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    SDL_GetWindowSizeInPixels(window, &pixels_wide, &pixels_high);
+    const int scale = width > 0 && pixels_wide >= width ? pixels_wide / width : 1;
+    const SCALE_Rect wanted =
+        FitScale(OPT_FrameArea(pixels_wide, pixels_high, frame_width, frame_height), scale);
+    if (laid_out && pixels_wide == window_width && pixels_high == window_height &&
+        scale == window_scale && std::memcmp(&wanted, &area, sizeof area) == 0) {
+        return true;
+    }
+    laid_out = false;
+    graph_drawn = SCALE_Rect{0, 0, 0, 0};
+    if (wanted.w <= 0 || wanted.h <= 0) {
+        SayFailure("the window is too small");
+        return false;
+    }
+    if (wanted.w != frame_width) {
+        column_of.reset(new (std::nothrow) int[std::size_t(wanted.w)]);
+        if (column_of == nullptr) {
+            SayFailure("no memory for the column map");
+            return false;
+        }
+        SCALE_MapColumns(frame_width, wanted.w, column_of.get());
+    }
+    std::string why;
+    if (!WLSHM_Configure(pixels_wide, pixels_high, scale,
+                         WLSHM_Rect{wanted.x, wanted.y, wanted.w, wanted.h}, 0, &why)) {
+        SayFailure(why);
+        return false;
+    }
+    window_width = pixels_wide;
+    window_height = pixels_high;
+    window_scale = scale;
+    area = wanted;
+    laid_out = true;
+    return true;
+}
+
+std::uint32_t* Row(const WLSHM_Target& target, int y) {
+    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target.pixels) +
+                                            std::ptrdiff_t{y} * target.pitch);
+}
+
+bool InSpan(int y, Span span) {
+    return y >= span.top && y < span.bottom;
+}
+
+// At 1:1: every row that differs from what the buffer holds, or that it is behind by, is
+// copied into it. Returns the rows written.
+Span CopyRows(const WLSHM_Target& target, const std::uint8_t* pixels, int pitch) {
+    const Span stale{target.stale_top, target.stale_bottom};
+    const std::size_t row_bytes = std::size_t(frame_width) * BYTES_PER_PIXEL;
+    Span written = NO_ROWS;
+    for (int y = 0; y < frame_height; ++y) {
+        const std::uint8_t* in = pixels + std::ptrdiff_t{y} * pitch;
+        std::uint32_t* out = Row(target, y);
+        if (InSpan(y, stale) || std::memcmp(out, in, row_bytes) != 0) {
+            std::memcpy(out, in, row_bytes);
+            written = Union(written, Span{y, y + 1});
+        }
+    }
+    return Union(written, stale);
+}
+
+// Scaled: the frame's rows that changed since the last one, the rows the buffer is behind by
+// and those in force (where an overlay was) are scaled into it. Returns the rows written.
+Span ScaleRows(const WLSHM_Target& target, const std::uint8_t* pixels, int pitch, Span force) {
+    const std::size_t row_bytes = std::size_t(frame_width) * BYTES_PER_PIXEL;
+    Span changed = NO_ROWS;
+    for (int y = 0; y < frame_height; ++y) {
+        const std::uint8_t* in = pixels + std::ptrdiff_t{y} * pitch;
+        std::uint32_t* copy = last.get() + std::ptrdiff_t{y} * frame_width;
+        if (std::memcmp(copy, in, row_bytes) != 0) {
+            std::memcpy(copy, in, row_bytes);
+            changed = Union(changed, Span{y, y + 1});
+        }
+    }
+    Span dest = NO_ROWS;
+    if (changed.top < changed.bottom) {
+        dest = Span{SCALE_FirstShowing(changed.top, frame_height, area.h),
+                    SCALE_FirstShowing(changed.bottom, frame_height, area.h)};
+    }
+    dest = Union(Union(dest, Span{target.stale_top, target.stale_bottom}), force);
+    if (dest.top >= dest.bottom) {
+        return NO_ROWS;
+    }
+    // The frame rows the first and last destination rows show.
+    const int y0 = SCALE_Source(dest.top, area.h, frame_height);
+    const int y1 = SCALE_Source(dest.bottom - 1, area.h, frame_height) + 1;
+    const SCALE_Source32 source{last.get(), std::ptrdiff_t{frame_width} * 4, frame_width,
+                                frame_height};
+    const SCALE_Target32 into{reinterpret_cast<std::uint8_t*>(target.pixels), target.pitch,
+                              SCALE_Rect{0, 0, area.w, area.h}, column_of.get()};
+    const SCALE_Rect rect = SCALE_Rows(source, into, 0, frame_width, y0, y1);
+    return Span{rect.y, rect.y + rect.h};
+}
+
+// The overlay point: where the graph goes in the buffer (buffer pixels), empty when hidden.
+SCALE_Rect GraphRect() {
+    if (!GRAPH_Shown()) {
+        return SCALE_Rect{0, 0, 0, 0};
+    }
+    SCALE_Rect rect = GRAPH_Rect(area);
+    rect.x -= area.x;
+    rect.y -= area.y;
+    if (rect.x < 0 || rect.y < 0 || rect.x + rect.w > area.w || rect.y + rect.h > area.h) {
+        return SCALE_Rect{0, 0, 0, 0};
+    }
+    return rect;
+}
+
+Span RowsOf(const SCALE_Rect& rect) {
+    return rect.w > 0 && rect.h > 0 ? Span{rect.y, rect.y + rect.h} : NO_ROWS;
+}
+
+// Writes a frame into the free buffer and commits it; with only_changes, commits nothing when
+// nothing differs from what is shown.
+WLP_Result Draw(const void* pixels, int pitch, bool* taken, int buffer_timeout_ms,
+                bool only_changes) {
+    WLSHM_Target target;
+    switch (WLSHM_Begin(&target, buffer_timeout_ms)) {
+        case WLSHM_READY:
+            break;
+        case WLSHM_TIMEOUT:
+            return WLP_Result::SKIPPED;
+        case WLSHM_LOST:
+            WAYLAND_EndOnLost();
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(pixels);
+    // What an overlay covered in this buffer or the ones before it (which are behind by its
+    // rows: every commit damages them) is written from the frame again.
+    const SCALE_Rect graph = GraphRect();
+    const bool graph_moved = std::memcmp(&graph, &graph_drawn, sizeof graph) != 0;
+    Span damage =
+        area.w == frame_width && area.h == frame_height
+            ? CopyRows(target, bytes, pitch)
+            : ScaleRows(target, bytes, pitch, graph_moved ? RowsOf(graph_drawn) : NO_ROWS);
+    *taken = true;
+    if (graph.w > 0) {
+        GRAPH_Draw(target.pixels, target.pitch, graph, PACE_PeriodNs(), true, nullptr, 0);
+        damage = Union(damage, RowsOf(graph));
+    }
+    if (graph_moved) {
+        damage = Union(damage, RowsOf(graph_drawn));
+        graph_drawn = graph;
+    }
+    if (only_changes && damage.top >= damage.bottom) {
+        return WLP_Result::SHOWN;
+    }
+    if (WLSHM_Commit(damage.top, damage.bottom) == WLSHM_LOST) {
+        WAYLAND_EndOnLost();
+    }
+    return WLP_Result::SHOWN;
+}
+
+}  // namespace
+
+Uint32 WLP_WindowFlags() {
+    const std::string stand_in = WLSHM_NoGlLibrary();
+    if (stand_in.empty() || SDL_Vulkan_LoadLibrary(stand_in.c_str()) != 0) {
+        return 0;
+    }
+    return SDL_WINDOW_VULKAN;
+}
+
+bool WLP_Open(SDL_Window* window) {
+    WLP_Close();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_VULKAN) == 0 ||
+        !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
+        return false;
+    }
+    std::string why;
+    if (!WLSHM_Open(info.info.wl.display, info.info.wl.surface, OPEN_TIMEOUT_MS, &why)) {
+        std::fprintf(stderr, "Wayland shared-memory present: %s; a renderer instead\n",
+                     why.c_str());
+        return false;
+    }
+    open = true;
+    laid_out = false;
+    failure_said = false;
+    return true;
+}
+
+bool WLP_IsOpen() {
+    return open;
+}
+
+bool WLP_Prepare(int width, int height) {
+    frame_width = width;
+    frame_height = height;
+    last.reset(new (std::nothrow) std::uint32_t[std::size_t(width) * std::size_t(height)]);
+    WLP_Forget();
+    return last != nullptr;
+}
+
+void WLP_Forget() {
+    if (open) {
+        WLSHM_Reset();
+    }
+    laid_out = false;
+    graph_drawn = SCALE_Rect{0, 0, 0, 0};
+}
+
+WLP_Result WLP_Present(SDL_Window* window, const void* pixels, int pitch, bool* taken) {
+    if (!open || last == nullptr || !Layout(window)) {
+        return WLP_Result::FAILED;
+    }
+    // The compositor's clock paces the frames; a surface it does not show gets none, and the
+    // frame then goes on after the timeout.
+    if (WLSHM_WaitFrame(FRAME_TIMEOUT_MS) == WLSHM_LOST) {
+        WAYLAND_EndOnLost();
+    }
+    return Draw(pixels, pitch, taken, BUFFER_TIMEOUT_MS, false);
+}
+
+void WLP_Redraw(SDL_Window* window, const void* shown, int shown_pitch) {
+    if (!open || last == nullptr || shown == nullptr || !Layout(window)) {
+        return;
+    }
+    bool taken = false;
+    Draw(shown, shown_pitch, &taken, REDRAW_BUFFER_TIMEOUT_MS, true);
+}
+
+void WLP_Close() {
+    if (open) {
+        WLSHM_Close();
+    }
+    open = false;
+    laid_out = false;
+    graph_drawn = SCALE_Rect{0, 0, 0, 0};
+}
+
+void WLP_Size(int* width, int* height) {
+    *width = laid_out ? window_width : 0;
+    *height = laid_out ? window_height : 0;
+}
