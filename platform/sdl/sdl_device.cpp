@@ -144,7 +144,8 @@ HRESULT PresentToWayland(const void* pixels, LONG pitch) {
 }
 
 HRESULT PresentToSurface(const void* pixels, LONG pitch) {
-    switch (SURF_Present(target, pixels, static_cast<int>(pitch), &has_frame)) {
+    const void* previous = shown_pitch == pitch ? shown_pixels : nullptr;
+    switch (SURF_Present(target, pixels, static_cast<int>(pitch), previous, &has_frame)) {
         case SURF_Result::SHOWN:
             return DD_OK;
         case SURF_Result::NO_SURFACE:
