@@ -133,7 +133,8 @@ HRESULT PresentToRenderer(const void* pixels, LONG pitch) {
 }
 
 HRESULT PresentToWayland(const void* pixels, LONG pitch) {
-    switch (WLP_Present(target, pixels, static_cast<int>(pitch), &has_frame)) {
+    const void* previous = shown_pitch == pitch ? shown_pixels : nullptr;
+    switch (WLP_Present(target, pixels, static_cast<int>(pitch), previous, &has_frame)) {
         case WLP_Result::SHOWN:
         case WLP_Result::SKIPPED:
             return DD_OK;

@@ -52,9 +52,12 @@ Span Union(Span a, Span b) {
 bool open = false;
 int frame_width = 0;
 int frame_height = 0;
-// The frame last written, kept only to find the rows that changed when it is scaled (at 1:1
-// the buffer itself is compared).
-std::unique_ptr<std::uint32_t[]> last;
+bool prepared = false;
+// Whether the frame committed last is the one the device passes as previous: not after a
+// frame was skipped.
+bool compare_next = false;
+// Whether the buffers were laid out afresh and nothing was committed since.
+bool fresh = true;
 // The layout the buffers were made for: the window in pixels, its scale, the frame's area.
 bool laid_out = false;
 int window_width = 0;
@@ -100,6 +103,7 @@ bool Layout(SDL_Window* window) {
         return true;
     }
     laid_out = false;
+    fresh = true;
     graph_drawn = SCALE_Rect{0, 0, 0, 0};
     if (wanted.w <= 0 || wanted.h <= 0) {
         SayFailure("the window is too small");
@@ -127,63 +131,45 @@ bool Layout(SDL_Window* window) {
     return true;
 }
 
-std::uint32_t* Row(const WLSHM_Target& target, int y) {
-    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target.pixels) +
-                                            std::ptrdiff_t{y} * target.pitch);
-}
-
-bool InSpan(int y, Span span) {
-    return y >= span.top && y < span.bottom;
-}
-
-// At 1:1: every row that differs from what the buffer holds, or that it is behind by, is
-// copied into it. Returns the rows written.
-Span CopyRows(const WLSHM_Target& target, const std::uint8_t* pixels, int pitch) {
-    const Span stale{target.stale_top, target.stale_bottom};
-    const std::size_t row_bytes = std::size_t(frame_width) * BYTES_PER_PIXEL;
-    Span written = NO_ROWS;
-    for (int y = 0; y < frame_height; ++y) {
-        const std::uint8_t* in = pixels + std::ptrdiff_t{y} * pitch;
-        std::uint32_t* out = Row(target, y);
-        if (InSpan(y, stale) || std::memcmp(out, in, row_bytes) != 0) {
-            std::memcpy(out, in, row_bytes);
-            written = Union(written, Span{y, y + 1});
-        }
+// The frame's rows that differ from previous (the frame last committed), all of them without
+// one.
+Span ChangedRows(const std::uint8_t* pixels, int pitch, const std::uint8_t* previous) {
+    if (previous == nullptr) {
+        return Span{0, frame_height};
     }
-    return Union(written, stale);
-}
-
-// Scaled: the frame's rows that changed since the last one, the rows the buffer is behind by
-// and those in force (where an overlay was) are scaled into it. Returns the rows written.
-Span ScaleRows(const WLSHM_Target& target, const std::uint8_t* pixels, int pitch, Span force) {
     const std::size_t row_bytes = std::size_t(frame_width) * BYTES_PER_PIXEL;
     Span changed = NO_ROWS;
     for (int y = 0; y < frame_height; ++y) {
-        const std::uint8_t* in = pixels + std::ptrdiff_t{y} * pitch;
-        std::uint32_t* copy = last.get() + std::ptrdiff_t{y} * frame_width;
-        if (std::memcmp(copy, in, row_bytes) != 0) {
-            std::memcpy(copy, in, row_bytes);
+        const std::ptrdiff_t at = std::ptrdiff_t{y} * pitch;
+        if (std::memcmp(previous + at, pixels + at, row_bytes) != 0) {
             changed = Union(changed, Span{y, y + 1});
         }
     }
-    Span dest = NO_ROWS;
-    if (changed.top < changed.bottom) {
-        dest = Span{SCALE_FirstShowing(changed.top, frame_height, area.h),
-                    SCALE_FirstShowing(changed.bottom, frame_height, area.h)};
-    }
-    dest = Union(Union(dest, Span{target.stale_top, target.stale_bottom}), force);
-    if (dest.top >= dest.bottom) {
+    return changed;
+}
+
+// The destination rows that show frame rows span.
+Span DestRows(Span span) {
+    if (span.top >= span.bottom) {
         return NO_ROWS;
+    }
+    return Span{SCALE_FirstShowing(span.top, frame_height, area.h),
+                SCALE_FirstShowing(span.bottom, frame_height, area.h)};
+}
+
+// Writes the frame into the buffer's rows dest (destination rows), scaled where it is.
+void WriteRows(const WLSHM_Target& target, const std::uint8_t* pixels, int pitch, Span dest) {
+    if (dest.top >= dest.bottom) {
+        return;
     }
     // The frame rows the first and last destination rows show.
     const int y0 = SCALE_Source(dest.top, area.h, frame_height);
     const int y1 = SCALE_Source(dest.bottom - 1, area.h, frame_height) + 1;
-    const SCALE_Source32 source{last.get(), std::ptrdiff_t{frame_width} * 4, frame_width,
+    const SCALE_Source32 source{reinterpret_cast<const std::uint32_t*>(pixels), pitch, frame_width,
                                 frame_height};
     const SCALE_Target32 into{reinterpret_cast<std::uint8_t*>(target.pixels), target.pitch,
                               SCALE_Rect{0, 0, area.w, area.h}, column_of.get()};
-    const SCALE_Rect rect = SCALE_Rows(source, into, 0, frame_width, y0, y1);
-    return Span{rect.y, rect.y + rect.h};
+    SCALE_Rows(source, into, 0, frame_width, y0, y1);
 }
 
 // The overlay point: where the graph goes in the buffer (buffer pixels), empty when hidden.
@@ -204,43 +190,53 @@ Span RowsOf(const SCALE_Rect& rect) {
     return rect.w > 0 && rect.h > 0 ? Span{rect.y, rect.y + rect.h} : NO_ROWS;
 }
 
-// Writes a frame into the free buffer and commits it; with only_changes, commits nothing when
-// nothing differs from what is shown.
-WLP_Result Draw(const void* pixels, int pitch, bool* taken, int buffer_timeout_ms,
-                bool only_changes) {
+// Writes a frame into the free buffer and commits it. previous is the frame committed last
+// (the flip chain's front buffer), null when unknown; a redraw (previous == pixels) commits
+// nothing unless something is to be shown anew. Only the rows that differ from the frame
+// committed last are damaged: the rows the buffer is behind by are written, not damaged.
+WLP_Result Draw(const void* pixels, int pitch, const void* previous, bool* taken,
+                int buffer_timeout_ms) {
     WLSHM_Target target;
     switch (WLSHM_Begin(&target, buffer_timeout_ms)) {
         case WLSHM_READY:
             break;
         case WLSHM_TIMEOUT:
+            // This frame is never committed: the next one cannot be compared with it.
+            compare_next = false;
             return WLP_Result::SKIPPED;
         case WLSHM_LOST:
             WAYLAND_EndOnLost();
     }
     const auto* bytes = static_cast<const std::uint8_t*>(pixels);
+    const bool redraw = previous == pixels;
+    const Span changed =
+        redraw && compare_next
+            ? NO_ROWS
+            : DestRows(
+                  ChangedRows(bytes, pitch,
+                              compare_next ? static_cast<const std::uint8_t*>(previous) : nullptr));
     // What an overlay covered in this buffer or the ones before it (which are behind by its
     // rows: every commit damages them) is written from the frame again.
     const SCALE_Rect graph = GraphRect();
     const bool graph_moved = std::memcmp(&graph, &graph_drawn, sizeof graph) != 0;
-    Span damage =
-        area.w == frame_width && area.h == frame_height
-            ? CopyRows(target, bytes, pitch)
-            : ScaleRows(target, bytes, pitch, graph_moved ? RowsOf(graph_drawn) : NO_ROWS);
+    const Span forced = graph_moved ? RowsOf(graph_drawn) : NO_ROWS;
+    WriteRows(target, bytes, pitch,
+              Union(Union(changed, Span{target.stale_top, target.stale_bottom}), forced));
     *taken = true;
+    Span damage = Union(changed, forced);
     if (graph.w > 0) {
         GRAPH_Draw(target.pixels, target.pitch, graph, PACE_PeriodNs(), true, nullptr, 0);
         damage = Union(damage, RowsOf(graph));
     }
-    if (graph_moved) {
-        damage = Union(damage, RowsOf(graph_drawn));
-        graph_drawn = graph;
-    }
-    if (only_changes && damage.top >= damage.bottom) {
+    graph_drawn = graph;
+    if (redraw && damage.top >= damage.bottom && !fresh) {
         return WLP_Result::SHOWN;
     }
     if (WLSHM_Commit(damage.top, damage.bottom) == WLSHM_LOST) {
         WAYLAND_EndOnLost();
     }
+    compare_next = true;
+    fresh = false;
     return WLP_Result::SHOWN;
 }
 
@@ -281,9 +277,10 @@ bool WLP_IsOpen() {
 bool WLP_Prepare(int width, int height) {
     frame_width = width;
     frame_height = height;
-    last.reset(new (std::nothrow) std::uint32_t[std::size_t(width) * std::size_t(height)]);
+    prepared = width > 0 && height > 0;
+    compare_next = false;
     WLP_Forget();
-    return last != nullptr;
+    return prepared;
 }
 
 void WLP_Forget() {
@@ -294,8 +291,9 @@ void WLP_Forget() {
     graph_drawn = SCALE_Rect{0, 0, 0, 0};
 }
 
-WLP_Result WLP_Present(SDL_Window* window, const void* pixels, int pitch, bool* taken) {
-    if (!open || last == nullptr || !Layout(window)) {
+WLP_Result WLP_Present(SDL_Window* window, const void* pixels, int pitch, const void* previous,
+                       bool* taken) {
+    if (!open || !prepared || !Layout(window)) {
         return WLP_Result::FAILED;
     }
     // The compositor's clock paces the frames; a surface it does not show gets none, and the
@@ -303,15 +301,15 @@ WLP_Result WLP_Present(SDL_Window* window, const void* pixels, int pitch, bool* 
     if (WLSHM_WaitFrame(FRAME_TIMEOUT_MS) == WLSHM_LOST) {
         WAYLAND_EndOnLost();
     }
-    return Draw(pixels, pitch, taken, BUFFER_TIMEOUT_MS, false);
+    return Draw(pixels, pitch, previous == pixels ? nullptr : previous, taken, BUFFER_TIMEOUT_MS);
 }
 
 void WLP_Redraw(SDL_Window* window, const void* shown, int shown_pitch) {
-    if (!open || last == nullptr || shown == nullptr || !Layout(window)) {
+    if (!open || !prepared || shown == nullptr || !Layout(window)) {
         return;
     }
     bool taken = false;
-    Draw(shown, shown_pitch, &taken, REDRAW_BUFFER_TIMEOUT_MS, true);
+    Draw(shown, shown_pitch, shown, &taken, REDRAW_BUFFER_TIMEOUT_MS);
 }
 
 void WLP_Close() {

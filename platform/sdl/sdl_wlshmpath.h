@@ -18,8 +18,8 @@ bool WLP_Open(SDL_Window* window);
 // Whether WLP_Open has succeeded and WLP_Close not come since.
 bool WLP_IsOpen();
 
-// Called by the device when the frame's size is set: keeps a copy of width x height frames (to
-// find the rows that changed when the frame is scaled). False when it cannot be had.
+// Called by the device when the frame's size is set: takes width x height frames from now on.
+// False for an empty size.
 bool WLP_Prepare(int width, int height);
 
 // Called when where the frame goes changed (the scale mode) or the window was hidden (SDL then
@@ -33,11 +33,13 @@ enum class WLP_Result {
 };
 
 // Shows a frame (words 0x00RRGGBB, rows pitch bytes apart, the prepared size): waits for the
-// compositor's frame callback, writes the rows that differ from what the free buffer holds
-// (scaled where the frame is), the graph over them, and commits with only those rows damaged.
-// *taken turns true once the frame is in a buffer. A lost compositor ends the process with the
-// display-loss exit. Called by the device.
-WLP_Result WLP_Present(SDL_Window* window, const void* pixels, int pitch, bool* taken);
+// compositor's frame callback, writes the rows that differ from previous (the frame the last
+// SHOWN or SKIPPED present was given, left as it was, same pitch; null when none) and those
+// the free buffer is behind by, scaled where the frame is, the graph over them, and commits
+// with only the changed rows damaged. *taken turns true once the frame is in a buffer. A lost
+// compositor ends the process with the display-loss exit. Called by the device.
+WLP_Result WLP_Present(SDL_Window* window, const void* pixels, int pitch, const void* previous,
+                       bool* taken);
 
 // Shows shown (the frame the last flip showed, or null) again, unpaced, when the buffers were
 // laid out afresh or an overlay changed since. Called by the device's redraw.
