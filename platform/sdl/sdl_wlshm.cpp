@@ -337,6 +337,18 @@ bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::ui
 }
 
 void WLSHM_Reset() {
+    // Our surface shows nothing until the next frame: the window's geometry takes in its
+    // subsurfaces, and a frame of the old size past a new full-screen size is a protocol
+    // error. A frame callback asked for now may never come: the next commit asks anew.
+    if (present.surface != nullptr) {
+        wl_surface_attach(present.surface, nullptr, 0, 0);
+        wl_surface_commit(present.surface);
+    }
+    if (present.frame_callback != nullptr) {
+        wl_callback_destroy(present.frame_callback);
+        present.frame_callback = nullptr;
+    }
+    present.frame_wanted = true;
     DropBuffers();
     present.window_width = present.window_height = present.width = present.height = 0;
 }

@@ -28,6 +28,9 @@ constexpr int OPEN_TIMEOUT_MS = 2000;
 // go on at this period at most, and events are read meanwhile.
 constexpr int FRAME_TIMEOUT_MS = 100;
 constexpr int BUFFER_TIMEOUT_MS = 100;
+// The window's states the compositor applies only with a commit of SDL's surface.
+constexpr Uint32 WINDOW_STATE =
+    SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED;
 // A redraw answers a key or damage at once: it waits this long at most for a free buffer.
 constexpr int REDRAW_BUFFER_TIMEOUT_MS = 20;
 
@@ -63,6 +66,7 @@ bool laid_out = false;
 int window_width = 0;
 int window_height = 0;
 int window_scale = 1;
+Uint32 window_state = 0;
 SCALE_Rect area{0, 0, 0, 0};
 std::unique_ptr<int[]> column_of;
 // Where the graph was drawn into the buffers, in buffer pixels; empty when it was not.
@@ -98,9 +102,16 @@ bool Layout(SDL_Window* window) {
     const int scale = width > 0 && pixels_wide >= width ? pixels_wide / width : 1;
     const SCALE_Rect wanted =
         FitScale(OPT_FrameArea(pixels_wide, pixels_high, frame_width, frame_height), scale);
+    const Uint32 state = SDL_GetWindowFlags(window) & WINDOW_STATE;
     if (laid_out && pixels_wide == window_width && pixels_high == window_height &&
-        scale == window_scale && std::memcmp(&wanted, &area, sizeof area) == 0) {
+        scale == window_scale && state == window_state &&
+        std::memcmp(&wanted, &area, sizeof area) == 0) {
         return true;
+    }
+    // A new state (full screen or not) at the same size still takes a commit of SDL's
+    // surface, which only laying the buffers out afresh makes.
+    if (laid_out && state != window_state) {
+        WLSHM_Reset();
     }
     laid_out = false;
     fresh = true;
@@ -126,6 +137,7 @@ bool Layout(SDL_Window* window) {
     window_width = pixels_wide;
     window_height = pixels_high;
     window_scale = scale;
+    window_state = state;
     area = wanted;
     laid_out = true;
     return true;

@@ -117,6 +117,15 @@ if [ ! -e /dev/dri ]; then
     report "no GPU: through wl_shm, no GL mapped, --verbose names it" \
         "$([ -n "$(offset_of "$shm")" ] && [ "$gpu" = 0 ] && grep -q "renderer wl_shm" "$work/err" && echo 1)" \
         "$shm; $gpu GPU libraries; $(tr '\n' '|' <"$work/err")"
+    # Into a window and back: the buffers laid out for each, the state applied.
+    wl_key F11
+    sleep 1
+    wl_key F11
+    sleep 1
+    back=$(judge frame)
+    report "F11 twice on wl_shm: full screen again, the frame exact" \
+        "$([ -n "$(offset_of "$back")" ] && kill -0 "$pid" 2>/dev/null && echo 1)" \
+        "$back; $(tr '\n' '|' <"$work/err")"
     quit_run
     mkdir -p "$work/alone"
     cp "$bandroll" "$work/alone/bandroll"
