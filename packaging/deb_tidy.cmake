@@ -24,4 +24,6 @@ endfunction()
 
 tidy_each(program "*/bin/*" "${CPACK_BANDROLL_STRIP}" --remove-section=.comment
           --remove-section=.note)
+tidy_each("private library" "*/lib/*/bandroll/*.so" "${CPACK_BANDROLL_STRIP}" --strip-unneeded
+          --remove-section=.comment --remove-section=.note)
 tidy_each("manual page" "*/share/man/man*/*.[1-9]" gzip -9nf)

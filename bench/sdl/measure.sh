@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The running program's figures beside their floors, all in the same run: bandroll against
 # xshm_floor (the minimal Xlib + MIT-SHM program, whole image and band only) and present_floor
-# (the bare SDL loop) under Xvfb at 640x480, 1280x960 and 1920x1080, then on a nested weston,
-# where wlshm_present (the frame path through the wl_shm present) runs beside wlshm_floor (the
-# minimal wl_shm client). Rounds are interleaved (each round runs every program once) and
-# medians reported.
+# (the bare SDL loop) under Xvfb at 640x480, 1280x960, 1920x1080 and 3840x2160, then on a
+# nested weston, where bandroll (on its wl_shm path there: no GPU) and wlshm_present (the frame
+# path through the wl_shm present alone) run beside wlshm_floor (the minimal wl_shm client).
+# Rounds are interleaved (each round runs every program once) and medians reported.
 #
 #   bench/sdl/measure.sh [BUILD_DIR [ROUNDS [x11 | wayland | wlshm]]]
 #
 # Defaults: build-bench (configured Release if missing), 5 rounds, both display servers;
-# wlshm: only the wl_shm pair on weston.
+# wlshm: only the wl_shm programs and bandroll on weston.
 #
 # CPU is read from /proc/PID/task/*/schedstat (nanoseconds on a CPU) of the program and of the
 # display server; frames are counted from the band's roll, which every program advances one
@@ -166,19 +166,24 @@ table() {  # table NAME...: one line per program
 
 total() { calc "$(column "$1" 2) + $(column "$1" 3)"; }
 
-# pacing NAME: the flip intervals over $pacing_s s, from when each pacer sleep ends (just
-# before the frame is sent): strace stamps a call's entry, its end adds the time it took.
-# Traced from its start, so that only the pacer's calls stop it (seccomp); the warm-up is
-# left out.
+# pacing NAME [wayland]: the flip intervals over $pacing_s s, from when each pacer sleep ends
+# (just before the frame is sent): strace stamps a call's entry, its end adds the time it took.
+# On Wayland, where the compositor's frame callbacks pace the frames, from each commit's
+# sendmsg instead. Traced from its start, so that only those calls stop it (seccomp); the
+# warm-up is left out.
 pacing() {
-    wrap=(strace -qq --seccomp-bpf -e trace=clock_nanosleep -e signal=none -ttt -T
-          -o "$work/pacing")
+    local call=clock_nanosleep match=TIMER_ABSTIME
+    if [ "${2:-}" = wayland ]; then
+        call=sendmsg
+        match=sendmsg
+    fi
+    wrap=(strace -qq --seccomp-bpf -e trace=$call -e signal=none -ttt -T -o "$work/pacing")
     launch "$1"
     wrap=()
     sleep "$((warm_s + pacing_s))"
     kill -- "-$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
-    grep TIMER_ABSTIME "$work/pacing" | grep -v unfinished |
+    grep "$match" "$work/pacing" | grep -v unfinished |
         awk '{d = $NF; gsub(/[<>]/, "", d); printf "%.6f\n", $1 + d}' |
         awk -v warm="$warm_s" 'NR == 1 {start = $1} $1 - start >= warm' |
         awk 'NR > 1 {print 1000 * ($1 - last)} {last = $1}' | sort -g |
@@ -194,7 +199,7 @@ wrap=()
 # ---- X11: CPU per frame, peak memory ----------------------------------------------------------
 server_kind=x11
 x11_programs=(bandroll xshm xshm-band floor-software)
-x11_sizes=(640x480 1280x960 1920x1080)
+x11_sizes=(640x480 1280x960 1920x1080 3840x2160)
 [ "$only" = wayland ] || [ "$only" = wlshm ] && x11_sizes=()
 for size in "${x11_sizes[@]}"; do
     start_x "$size"
@@ -208,9 +213,10 @@ for size in "${x11_sizes[@]}"; do
     echo "== Xvfb $size: per frame, medians of $rounds interleaved rounds =="
     table "${x11_programs[@]}"
     if [ "$size" != 1280x960 ]; then
-        goals[2-$size]=$(printf 'goal 2, %s: bandroll %.3f ms/frame (client + X server) against xshm_floor %.3f: %.2fx, against xshm_floor --band %.3f: %.2fx (goal 1.10x at most)' \
+        goals[2-$size]=$(printf 'goal 2, %s: bandroll %.3f ms/frame (client + X server) against xshm_floor %.3f: %.2fx (goal 1.25x at most at 640x480), against xshm_floor --band %.3f: %.2fx (goal 1.10x at most above); VmHWM %.1f MB, xshm_floor --band %.1f MB (goal 30 MB at most at 3840x2160)' \
             "$size" "$(total bandroll)" "$(total xshm)" "$(calc "$(total bandroll) / $(total xshm)")" \
-            "$(total xshm-band)" "$(calc "$(total bandroll) / $(total xshm-band)")")
+            "$(total xshm-band)" "$(calc "$(total bandroll) / $(total xshm-band)")" \
+            "$(calc "$(column bandroll 4) / 1024")" "$(calc "$(column xshm-band 4) / 1024")")
     fi
     if [ "$size" = 640x480 ]; then
         goals[3]=$(printf 'goal 3, 640x480: bandroll VmHWM %.1f MB, xshm_floor %.1f MB, present_floor %.1f MB (goal 25 MB at most)' \
@@ -245,8 +251,8 @@ if [ "$only" = x11 ]; then
     :
 elif [ "$have_weston" = 1 ]; then
     server_kind=wayland
-    wl_programs=(bandroll bandroll-opengles2 bandroll-opengl bandroll-software floor)
-    [ "$only" = wlshm ] && wl_programs=()
+    wl_programs=(bandroll bandroll-opengles2 floor)
+    [ "$only" = wlshm ] && wl_programs=(bandroll)
     [ -x "$wlshm_floor" ] && wl_programs+=(wlshm wlshm-libdecor wlshm-floor)
     for size in 640x480 1280x960; do
         start_weston --width="${size%x*}" --height="${size#*x}" || continue
@@ -264,6 +270,16 @@ elif [ "$have_weston" = 1 ]; then
             goals[6-$size]=$(printf 'goal 6, weston %s: bandroll %.3f ms/frame (client + compositor) against the bare SDL loop %.3f: %.2fx (issue goal 1.2x at most)' \
                 "$size" "$(total bandroll)" "$(total floor)" "$(calc "$(total bandroll) / $(total floor)")")
         fi
+        if [ -s "$work/bandroll" ] && [ -s "$work/wlshm-floor" ]; then
+            goals[8-$size]=$(printf 'goal 8, weston %s: bandroll %.3f ms/frame (client + compositor) against wlshm_floor %.3f: %.2fx (goal 1.3x at most); VmHWM %.1f MB, floor %.1f MB (goal 25 MB at most)' \
+                "$size" "$(total bandroll)" "$(total wlshm-floor)" "$(calc "$(total bandroll) / $(total wlshm-floor)")" \
+                "$(calc "$(column bandroll 4) / 1024")" "$(calc "$(column wlshm-floor 4) / 1024")")
+        fi
+        if [ "$size" = 640x480 ] && [ -x "$wlshm_floor" ]; then
+            pacing bandroll wayland >"$work/pacing-bandroll"
+            pacing wlshm-floor wayland >"$work/pacing-floor"
+            goals[9]="goal 9, weston 640x480, commit intervals over $pacing_s s: bandroll $(cat "$work/pacing-bandroll"); wlshm_floor $(cat "$work/pacing-floor")"
+        fi
         if [ -s "$work/wlshm" ] && [ -s "$work/wlshm-floor" ]; then
             goals[7-$size]=$(printf 'goal 7, weston %s: wlshm_present %.3f ms/frame (client + compositor) against wlshm_floor %.3f: %.2fx (goal 1.3x at most); VmHWM %.1f MB, floor %.1f MB (goal 25 MB at most)' \
                 "$size" "$(total wlshm)" "$(total wlshm-floor)" "$(calc "$(total wlshm) / $(total wlshm-floor)")" \
@@ -280,6 +296,7 @@ fi
     --benchmark_repetitions=5 2>/dev/null | awk '/^  BM_Update / {printf "goal 1: FFX_Update %s %s against one frame memcpy %s %s: %s (goal 1.10x at most)", $2, $3, $5, $6, $8}')
 
 echo "== goals =="
-for key in 1 2-640x480 2-1920x1080 3 4 5 6 6-640x480 6-1280x960 7-640x480 7-1280x960; do
+for key in 1 2-640x480 2-1920x1080 2-3840x2160 3 4 5 6 6-640x480 6-1280x960 7-640x480 7-1280x960 \
+    8-640x480 8-1280x960 9; do
     [ -n "${goals[$key]:-}" ] && echo "${goals[$key]}"
 done

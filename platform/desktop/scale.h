@@ -59,7 +59,8 @@ struct SCALE_Target32 {
 // Scales source columns [x0, x1) of rows [y0, y1) into the target's area, nearest-neighbour,
 // and returns the destination rectangle written. A destination row that shows the same
 // source row as the one above it is copied from it; at the source's own width rows are
-// copied whole. Called by every path that scales frames on the CPU; nothing outside the
-// returned rectangle changes.
+// copied whole; at whole factors and the common near-whole ones, blocks of source pixels
+// are widened with offsets known when compiled, column_of read only at their ends. Called by every
+// path that scales frames on the CPU; nothing outside the returned rectangle changes.
 SCALE_Rect SCALE_Rows(const SCALE_Source32& source, const SCALE_Target32& target, int x0, int x1,
                       int y0, int y1);

@@ -88,6 +88,7 @@ bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
     SDL_Rect place{0, 0, width, height};
     Uint32 flags = 0;
     SOPT_WindowPlacement(width, height, &place, &flags);
+    flags |= DEV_WindowFlags();
     SDL_Window* window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
     if (window == nullptr) {
         REPORT_Failure("SDL_CreateWindow failed");
@@ -114,6 +115,7 @@ void BACKEND_WindowShown(HWND hwnd, bool visible) {
     } else {
         SDL_HideWindow(window);
     }
+    DEV_WindowShown(window, visible);
 }
 
 void BACKEND_WindowFocused(HWND hwnd) {

@@ -11,6 +11,7 @@
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_surface.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_wlshmpath.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/surfaces.h"
 
@@ -21,7 +22,7 @@ constexpr DWORD PITCH_ALIGN = 64;
 
 // The ways a frame reaches the screen. A new one is one more value here, one more branch in
 // ChoosePath and in each switch below.
-enum class Path { NONE, WINDOW_SURFACE, RENDERER };
+enum class Path { NONE, WINDOW_SURFACE, RENDERER, WAYLAND_SHM };
 
 SDL_Window* target = nullptr;
 Path path = Path::NONE;
@@ -48,25 +49,34 @@ void DropPath() {
     ForgetFrame();
     REND_Drop();
     SURF_Forget();
+    WLP_Close();
     path = Path::NONE;
     target = nullptr;
     lost = false;
     PACE_Restart();
 }
 
+bool RendererNamed() {
+    return SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+}
+
 // The present path for window, chosen once: the window surface where OpenGL would be drawn
 // by the CPU (known before any OpenGL context is made, so Mesa is never loaded for nothing)
-// and on the drivers that show nothing; else a renderer, dropped again for the window surface
-// when it turns out to be OpenGL drawn by the CPU after all. A renderer named in
+// and on the drivers that show nothing, and on Wayland there buffers of our own (the window
+// was made for them, see DEV_WindowFlags); else a renderer, dropped again for the window
+// surface when it turns out to be OpenGL drawn by the CPU after all. A renderer named in
 // SDL_RENDER_DRIVER is used as named. The window surface takes the frame's words only where
 // the display's pixels are 32-bit xRGB; elsewhere (15, 16 or 30 bits) a renderer converts.
 Path ChoosePath(SDL_Window* window) {
-    const bool renderer_named = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
-    const Uint32 format = SDL_GetWindowPixelFormat(window);
-    const bool words_fit = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    const bool renderer_named = RendererNamed();
     if (depth_refused) {
         return Path::NONE;  // said already; trying again would only say SDL's line again
     }
+    if (!renderer_named && WLP_Open(window)) {
+        return Path::WAYLAND_SHM;
+    }
+    const Uint32 format = SDL_GetWindowPixelFormat(window);
+    const bool words_fit = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
     if (!renderer_named && words_fit) {
         if (VID_DriverIs("dummy") || VID_DriverIs("offscreen")) {
             return Path::WINDOW_SURFACE;
@@ -111,6 +121,8 @@ bool MakeFrameStore() {
     switch (path) {
         case Path::RENDERER:
             return REND_MakeTexture(frame_width, frame_height);
+        case Path::WAYLAND_SHM:
+            return WLP_Prepare(frame_width, frame_height);
         case Path::WINDOW_SURFACE:
         case Path::NONE:
             break;
@@ -138,8 +150,21 @@ HRESULT PresentToRenderer(const void* pixels, LONG pitch) {
     return REND_Present(pixels, static_cast<int>(pitch), &has_frame) ? DD_OK : DDERR_GENERIC;
 }
 
+HRESULT PresentToWayland(const void* pixels, LONG pitch) {
+    const void* previous = shown_pitch == pitch ? shown_pixels : nullptr;
+    switch (WLP_Present(target, pixels, static_cast<int>(pitch), previous, &has_frame)) {
+        case WLP_Result::SHOWN:
+        case WLP_Result::SKIPPED:
+            return DD_OK;
+        case WLP_Result::FAILED:
+            break;
+    }
+    return DDERR_GENERIC;
+}
+
 HRESULT PresentToSurface(const void* pixels, LONG pitch) {
-    switch (SURF_Present(target, pixels, static_cast<int>(pitch), &has_frame)) {
+    const void* previous = shown_pitch == pitch ? shown_pixels : nullptr;
+    switch (SURF_Present(target, pixels, static_cast<int>(pitch), previous, &has_frame)) {
         case SURF_Result::SHOWN:
             return DD_OK;
         case SURF_Result::NO_SURFACE:
@@ -162,6 +187,13 @@ HRESULT PresentToSurface(const void* pixels, LONG pitch) {
 }
 
 }  // namespace
+
+Uint32 DEV_WindowFlags() {
+    if (VID_DriverIs("wayland") && !RendererNamed() && REND_GlWouldBeOnCpu(nullptr)) {
+        return WLP_WindowFlags();
+    }
+    return 0;
+}
 
 HRESULT DEV_CreateDevice() {
     return VID_Ready() ? DD_OK : DDERR_GENERIC;
@@ -218,6 +250,9 @@ HRESULT DEV_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
         case Path::RENDERER:
             ready = REND_HasTexture();
             break;
+        case Path::WAYLAND_SHM:
+            ready = WLP_IsOpen();
+            break;
     }
     if (lost || !ready) {
         return DDERR_SURFACELOST;
@@ -226,8 +261,20 @@ HRESULT DEV_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
         pitch < static_cast<LONG>(width * BYTES_PER_PIXEL)) {
         return DDERR_INVALIDPARAMS;
     }
-    HRESULT hr = path == Path::WINDOW_SURFACE ? PresentToSurface(pixels, pitch)
-                                              : PresentToRenderer(pixels, pitch);
+    HRESULT hr = DDERR_GENERIC;
+    switch (path) {
+        case Path::WINDOW_SURFACE:
+            hr = PresentToSurface(pixels, pitch);
+            break;
+        case Path::RENDERER:
+            hr = PresentToRenderer(pixels, pitch);
+            break;
+        case Path::WAYLAND_SHM:
+            hr = PresentToWayland(pixels, pitch);
+            break;
+        case Path::NONE:
+            break;
+    }
     if (hr == DD_OK) {
         shown_pixels = pixels;
         shown_pitch = pitch;
@@ -274,13 +321,26 @@ void DEV_Redraw() {
         case Path::RENDERER:
             REND_Redraw();
             break;
+        case Path::WAYLAND_SHM:
+            WLP_Redraw(target, shown_pixels, static_cast<int>(shown_pitch));
+            break;
         case Path::NONE:
             break;
     }
 }
 
+void DEV_WindowShown(SDL_Window* window, bool visible) {
+    // A hidden Wayland window loses its surface's contents: buffers are laid out afresh.
+    if (window == target && !visible && path == Path::WAYLAND_SHM) {
+        WLP_Forget();
+    }
+}
+
 void DEV_LayoutChanged() {
     SURF_Forget();
+    if (path == Path::WAYLAND_SHM) {
+        WLP_Forget();
+    }
 }
 
 bool DEV_ShownFrame(const void** pixels, int* pitch, int* width, int* height) {
@@ -299,6 +359,11 @@ DEV_Description DEV_Describe() {
                                 frame_width,      frame_height};
     if (path == Path::RENDERER) {
         REND_Output(&description.name, &description.out_width, &description.out_height);
+    } else if (path == Path::WAYLAND_SHM) {
+        // Paced by the compositor's frame callbacks.
+        description.name = "wl_shm";
+        description.vsync = true;
+        WLP_Size(&description.out_width, &description.out_height);
     } else {
         SURF_Size(&description.out_width, &description.out_height);
     }

@@ -1,5 +1,6 @@
 // The SDL2 backend's display device: the present path chosen once per window (the window
-// surface or a renderer), the frame's size, lost state, the frame last shown and redraws.
+// surface, a renderer or Wayland buffers of our own), the frame's size, lost state, the frame
+// last shown and redraws.
 #pragma once
 
 #include <SDL.h>
@@ -17,6 +18,10 @@ HRESULT DEV_Restore();
 // DDERR_SURFACELOST, DDERR_INVALIDPARAMS for a frame not of the mode's size, DDERR_GENERIC.
 HRESULT DEV_Present(const void* pixels, LONG pitch, DWORD width, DWORD height);
 
+// Called by the backend just before it makes a window: the flags the present path needs the
+// window made with (on Wayland without a GPU, SDL_WINDOW_VULKAN: no EGL surface), else 0.
+Uint32 DEV_WindowFlags();
+
 // Called by the backend right after it made a window, while the window is still hidden: the
 // present path is chosen now, because a GL renderer makes SDL remake the window, which would
 // drop the keyboard focus of a shown one. When that fails the cooperative level tries again
@@ -25,6 +30,9 @@ void DEV_WindowMade(SDL_Window* window);
 
 // Called by the backend just before it destroys an SDL window: drops the path drawing into it.
 void DEV_WindowGone(SDL_Window* window);
+
+// Called by the backend right after it showed or hid window.
+void DEV_WindowShown(SDL_Window* window, bool visible);
 
 // Called by the event pump when the renderer's resources went away: marks the surfaces lost
 // so that the primary's Restore rebuilds them.
@@ -44,7 +52,8 @@ void DEV_LayoutChanged();
 bool DEV_ShownFrame(const void** pixels, int* pitch, int* width, int* height);
 
 // What the path in force shows, for the --verbose line: its name ("window surface" or the
-// renderer's), whether vsync paces it, and its output and the frame's sizes in pixels.
+// renderer's, or "wl_shm"), whether vsync (or the compositor) paces it, and its output and the
+// frame's sizes in pixels.
 struct DEV_Description {
     const char* name;
     bool vsync;

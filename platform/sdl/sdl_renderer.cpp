@@ -2,8 +2,6 @@
 // draw, the vsync check and the overlays' textures.
 #include "platform/sdl/sdl_renderer.h"
 
-#include <dirent.h>
-
 #include <cstdint>
 
 #include "platform/desktop/options.h"
@@ -22,9 +20,6 @@ constexpr double VSYNC_MIN_SHARE = 0.75;
 constexpr int VSYNC_CHECK_FRAMES = 60;
 // Names in GL_RENDERER of OpenGL implementations that draw with the CPU.
 constexpr const char* SOFTWARE_GL[] = {"llvmpipe", "softpipe", "swrast", "software"};
-// Where a GPU's render node would be; without one every OpenGL is drawn by the CPU.
-constexpr const char* DRI_DIR = "/dev/dri";
-constexpr const char* RENDER_NODE_PREFIX = "renderD";
 
 // Renderers by measurement, per video driver, where SDL's window surface is not to be had.
 // On Wayland (no window surface in SDL 2.26) OpenGL ES 2 costs the least CPU when Mesa
@@ -49,22 +44,6 @@ struct OverlayTexture {
     int height;
 };
 OverlayTexture overlay_textures[OVERLAY_COUNT] = {};
-
-bool HasRenderNode() {
-    DIR* dir = opendir(DRI_DIR);
-    if (dir == nullptr) {
-        return false;
-    }
-    bool found = false;
-    while (const dirent* entry = readdir(dir)) {
-        if (SDL_strncmp(entry->d_name, RENDER_NODE_PREFIX, SDL_strlen(RENDER_NODE_PREFIX)) == 0) {
-            found = true;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
 
 // The index of the renderer measured best for the current video driver, -1 for SDL's choice.
 int PreferredRenderer() {
@@ -172,7 +151,7 @@ void CheckVsync() {
 }  // namespace
 
 bool REND_GlWouldBeOnCpu(SDL_Window* window) {
-    return !HasRenderNode() || X11_DrawsGlInSoftware(window);
+    return !VID_HasRenderNode() || X11_DrawsGlInSoftware(window);
 }
 
 // A renderer with vsync where a GPU draws; the software renderer's vsync (when it is asked

@@ -28,11 +28,9 @@ int surface_width = 0;
 int surface_height = 0;
 void* surface_pixels = nullptr;
 SDL_Rect area{0, 0, 0, 0};
-// The frame last scaled into the surface, so that only rows that differ are scaled and sent
-// (unused at 1:1, where the surface's area is that frame); and for each column of the area,
-// the frame column it shows.
-std::unique_ptr<std::uint32_t[]> shown;
+// For each column of the area, the frame column it shows.
 std::unique_ptr<int[]> column_of;
+bool prepared = false;
 int column_count = 0;
 bool surface_fresh = false;
 // The frame being presented, while a present runs.
@@ -96,10 +94,10 @@ bool OneToOne() {
     return area.w == frame_width && area.h == frame_height;
 }
 
-// Scales frame columns [x0, x1) of shown rows [y0, y1) into the area.
+// Scales frame columns [x0, x1) of rows [y0, y1) of the frame being presented into the area.
 SDL_Rect ScaleRows(int x0, int x1, int y0, int y1) {
-    const SCALE_Source32 source{shown.get(), std::ptrdiff_t{frame_width} * 4, frame_width,
-                                frame_height};
+    const SCALE_Source32 source{reinterpret_cast<const std::uint32_t*>(present_pixels),
+                                present_pitch, frame_width, frame_height};
     const SCALE_Target32 target{static_cast<std::uint8_t*>(surface->pixels), surface->pitch,
                                 RECT_FromSdl(area), column_of.get()};
     return RECT_ToSdl(SCALE_Rows(source, target, x0, x1, y0, y1));
@@ -118,11 +116,16 @@ void MarkChanged(const SDL_Rect& rect) {
     SDL_UnionRect(&last, &rect, &last);
 }
 
-// Copies the frame's rows that differ from the ones shown, and scales each run of them into
-// the surface (at 1:1 they are compared with the surface and copied into it), marking what
-// changed; with a fresh surface every row counts as changed.
-void TakeChangedRows(const std::uint8_t* pixels, int pitch) {
+// Finds the frame's rows that differ from the ones shown and scales each run of them straight
+// from the frame into the surface, marking what changed. Scaled, the frame is compared with
+// previous, the one the last present showed (the flip chain's front buffer: no copy of our
+// own); at 1:1 with the surface itself, and the rows copied into it. With a fresh surface, or
+// no previous frame, every row counts as changed.
+void TakeChangedRows(const std::uint8_t* pixels, int pitch, const std::uint8_t* previous) {
     const bool direct = OneToOne();
+    const bool all = surface_fresh || (!direct && (previous == nullptr || previous == pixels));
+    present_pixels = pixels;
+    present_pitch = pitch;
     int run_start = -1;
     int run_x0 = frame_width;
     int run_x1 = 0;
@@ -132,10 +135,14 @@ void TakeChangedRows(const std::uint8_t* pixels, int pitch) {
         if (y < frame_height) {
             const auto* in =
                 reinterpret_cast<const std::uint32_t*>(pixels + std::ptrdiff_t{y} * pitch);
-            std::uint32_t* copy = direct ? SurfaceRow(area.y + y) + area.x
-                                         : shown.get() + std::ptrdiff_t{y} * frame_width;
-            if (surface_fresh) {
-                std::memcpy(copy, in, row_bytes);
+            const std::uint32_t* copy =
+                direct
+                    ? SurfaceRow(area.y + y) + area.x
+                    : reinterpret_cast<const std::uint32_t*>(previous + std::ptrdiff_t{y} * pitch);
+            if (all) {
+                if (direct) {
+                    std::memcpy(SurfaceRow(area.y + y) + area.x, in, row_bytes);
+                }
                 changed = true;
                 run_x0 = 0;
                 run_x1 = frame_width;
@@ -148,7 +155,10 @@ void TakeChangedRows(const std::uint8_t* pixels, int pitch) {
                 while (copy[x1 - 1] == in[x1 - 1]) {
                     --x1;
                 }
-                std::memcpy(copy + x0, in + x0, std::size_t(x1 - x0) * BYTES_PER_PIXEL);
+                if (direct) {
+                    std::memcpy(SurfaceRow(area.y + y) + area.x + x0, in + x0,
+                                std::size_t(x1 - x0) * BYTES_PER_PIXEL);
+                }
                 changed = true;
                 run_x0 = x0 < run_x0 ? x0 : run_x0;
                 run_x1 = x1 > run_x1 ? x1 : run_x1;
@@ -232,13 +242,13 @@ void DrawOverlays() {
 bool SURF_Prepare(int width, int height) {
     frame_width = width;
     frame_height = height;
-    shown.reset(new (std::nothrow) std::uint32_t[std::size_t(width) * std::size_t(height)]);
+    prepared = width > 0 && height > 0;
     SURF_Forget();
-    return shown != nullptr;
+    return prepared;
 }
 
 bool SURF_Prepared() {
-    return shown != nullptr;
+    return prepared;
 }
 
 void SURF_Forget() {
@@ -252,7 +262,8 @@ void SURF_Forget() {
     }
 }
 
-SURF_Result SURF_Present(SDL_Window* window, const void* pixels, int pitch, bool* taken) {
+SURF_Result SURF_Present(SDL_Window* window, const void* pixels, int pitch, const void* previous,
+                         bool* taken) {
     switch (FindSurface(window)) {
         case Found::SURFACE:
             break;
@@ -262,9 +273,8 @@ SURF_Result SURF_Present(SDL_Window* window, const void* pixels, int pitch, bool
             return SURF_Result::WRONG_FORMAT;
     }
     sent_count = 0;
-    present_pixels = static_cast<const std::uint8_t*>(pixels);
-    present_pitch = pitch;
-    TakeChangedRows(present_pixels, pitch);
+    TakeChangedRows(static_cast<const std::uint8_t*>(pixels), pitch,
+                    static_cast<const std::uint8_t*>(previous));
     *taken = true;
     DrawOverlays();
     PACE_Wait();
@@ -286,7 +296,7 @@ void SURF_Redraw(SDL_Window* window, const void* shown_frame, int shown_pitch) {
         return;
     }
     if (surface_fresh && shown_frame != nullptr) {
-        TakeChangedRows(static_cast<const std::uint8_t*>(shown_frame), shown_pitch);
+        TakeChangedRows(static_cast<const std::uint8_t*>(shown_frame), shown_pitch, nullptr);
         surface_fresh = false;
     }
     SDL_UpdateWindowSurface(window);

@@ -4,13 +4,12 @@
 
 #include <SDL.h>
 
-// Called by the device when the frame's size is set or the path is made again: keeps a copy
-// of width x height frames (the frame last shown, to find the rows that changed) and forgets
-// the surface, so that the next present takes it afresh. False when the copy cannot be had.
-// Never allocates per frame.
+// Called by the device when the frame's size is set or the path is made again: takes
+// width x height frames from now on and forgets the surface, so that the next present takes
+// it afresh. False for an empty size. Never allocates per frame.
 bool SURF_Prepare(int width, int height);
 
-// Whether SURF_Prepare has succeeded: presents need its copy.
+// Whether SURF_Prepare has succeeded.
 bool SURF_Prepared();
 
 // Forgets the window surface (it went away, or where the frame goes changed): the next
@@ -26,9 +25,12 @@ enum class SURF_Result {
 
 // Shows a frame (words 0x00RRGGBB, rows pitch bytes apart, the prepared size) in window's
 // surface: the rows that changed since the last present are scaled into it, the graph over
-// them, and after the pacer's wait what changed is sent. *taken turns true once the frame is
-// in the surface. Called by the device.
-SURF_Result SURF_Present(SDL_Window* window, const void* pixels, int pitch, bool* taken);
+// them, and after the pacer's wait what changed is sent. previous is the frame the last
+// present that returned SHOWN was given, left as it was (the flip chain's front buffer, same
+// pitch), or null when there is none: scaled, rows are compared with it. *taken turns true
+// once the frame is in the surface. Called by the device.
+SURF_Result SURF_Present(SDL_Window* window, const void* pixels, int pitch, const void* previous,
+                         bool* taken);
 
 // Shows the last frame again, unpaced: the surface still holds it, or a new one takes it from
 // shown (the frame the last flip showed, null when none). Called by the device's redraw.

@@ -2,12 +2,15 @@
 // pointer and screen saver applied once it runs.
 #include "platform/sdl/sdl_video.h"
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/descriptors.h"
+#include "platform/desktop/options.h"
 #include "platform/sdl/sdl_identity.h"
 #include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_wayland.h"
@@ -153,6 +156,10 @@ bool StartDriver(const std::string& driver, std::string* why) {
     return false;
 }
 
+// Where a GPU's render node would be; without one every OpenGL is drawn by the CPU.
+constexpr const char* DRI_DIR = "/dev/dri";
+constexpr const char* RENDER_NODE_PREFIX = "renderD";
+
 bool StartVideo() {
     // SDL's defaults would keep the screen saver off for the whole run, quit on the window's
     // close request instead of letting the program decide, and minimise a full-screen window
@@ -161,6 +168,13 @@ bool StartVideo() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // libdecor draws a window's frame where the Wayland compositor draws none, at some 10 MB of
+    // libraries and buffers and compositor time for its hidden surfaces, all through a
+    // full-screen run: without a GPU (frames through buffers of our own) only a run that starts
+    // windowed gets it. SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR in the environment still decides.
+    if (!OPT_Current().window && !VID_HasRenderNode()) {
+        SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    }
     std::string tried;
     bool started = false;
     for (const std::string& driver : DriversToTry()) {
@@ -288,4 +302,20 @@ void VID_AllowScreenSaver(bool allowed) {
 void VID_AllowMonitorPower(bool allowed) {
     monitor_power_allowed = allowed;
     ApplyScreenSaver();
+}
+
+bool VID_HasRenderNode() {
+    DIR* dir = opendir(DRI_DIR);
+    if (dir == nullptr) {
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        if (SDL_strncmp(entry->d_name, RENDER_NODE_PREFIX, SDL_strlen(RENDER_NODE_PREFIX)) == 0) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
 }

@@ -25,6 +25,10 @@ bool VID_StartEvents();
 // video does not run. The one place the backend asks which driver it is on.
 bool VID_DriverIs(const char* name);
 
+// Whether the machine has a GPU's render node (/dev/dri/renderD*); without one every OpenGL is
+// drawn by the CPU.
+bool VID_HasRenderNode();
+
 // Drivers that show nothing anywhere (dummy, offscreen): boxes go to standard error, focus is
 // never reported. Before video runs, asked of SDL_VIDEODRIVER.
 bool VID_Headless();

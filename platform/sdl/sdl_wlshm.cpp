@@ -337,6 +337,18 @@ bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::ui
 }
 
 void WLSHM_Reset() {
+    // Our surface shows nothing until the next frame: the window's geometry takes in its
+    // subsurfaces, and a frame of the old size past a new full-screen size is a protocol
+    // error. A frame callback asked for now may never come: the next commit asks anew.
+    if (present.surface != nullptr) {
+        wl_surface_attach(present.surface, nullptr, 0, 0);
+        wl_surface_commit(present.surface);
+    }
+    if (present.frame_callback != nullptr) {
+        wl_callback_destroy(present.frame_callback);
+        present.frame_callback = nullptr;
+    }
+    present.frame_wanted = true;
     DropBuffers();
     present.window_width = present.window_height = present.width = present.height = 0;
 }
@@ -458,12 +470,17 @@ void WLSHM_Close() {
 std::string WLSHM_NoGlLibrary() {
     char exe[4096];
     const ssize_t got = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (got > 0) {
-        std::string beside(exe, static_cast<std::size_t>(got));
-        beside = beside.substr(0, beside.rfind('/') + 1) + WLSHM_STUB_NAME;
-        if (access(beside.c_str(), R_OK) == 0) {
-            return beside;
+    if (got <= 0) {
+        return "";
+    }
+    const std::string program(exe, static_cast<std::size_t>(got));
+    const std::string directory = program.substr(0, program.rfind('/') + 1);
+    // Beside the program in a build tree; installed, in its private library directory.
+    for (const std::string& place :
+         {directory + WLSHM_STUB_NAME, directory + WLSHM_STUB_INSTALLED}) {
+        if (access(place.c_str(), R_OK) == 0) {
+            return place;
         }
     }
-    return access(WLSHM_STUB_INSTALLED, R_OK) == 0 ? WLSHM_STUB_INSTALLED : "";
+    return "";
 }

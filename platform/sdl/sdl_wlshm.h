@@ -94,5 +94,6 @@ void WLSHM_Close();
 // and loading the real Vulkan loader for such a window loads every GPU driver. This library
 // names the two surface extensions SDL asks for and offers nothing else. The device calls
 // SDL_Vulkan_LoadLibrary(path) before SDL_CreateWindow(... | SDL_WINDOW_VULKAN); the path is
-// the one given at build time beside the running program, empty when it is missing.
+// beside the running program (a build tree) or in its installed private library directory,
+// empty when it is in neither.
 std::string WLSHM_NoGlLibrary();

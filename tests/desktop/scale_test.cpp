@@ -48,12 +48,18 @@ SCALE_Rect Scale(Scaled& s, const Size& size, int x0, int x1, int y0, int y1) {
 }
 
 const Size kSizes[] = {
-    {640, 480, 640, 480},   // 1:1
-    {640, 480, 1280, 960},  // 2x
-    {640, 480, 1024, 768},  // 1.6x
-    {640, 480, 1366, 768},  // stretched, unequal factors
-    {640, 480, 266, 200},   // smaller
-    {7, 5, 19, 11},         // odd sizes
+    {640, 480, 640, 480},    // 1:1
+    {640, 480, 1280, 960},   // 2x
+    {640, 480, 1024, 768},   // 1.6x
+    {640, 480, 1366, 768},   // stretched, unequal factors
+    {640, 480, 266, 200},    // smaller
+    {7, 5, 19, 11},          // odd sizes
+    {640, 480, 1440, 1080},  // 2.25x: runs of 2 and 3
+    {320, 240, 1920, 1080},  // 6x by 4.5x
+    {640, 480, 800, 600},    // 1.25x: runs of 1 and 2
+    {10, 4, 95, 9},          // 9.5x, wider than the runs go
+    {5, 3, 40, 9},           // 8x, the widest run
+    {640, 480, 2880, 2160},  // 4.5x
 };
 
 TEST(Scale, EveryDestinationPixelShowsTheSourcePixelItMapsTo) {

@@ -98,6 +98,47 @@ kill -TERM "$pid"
 wait_exit 5
 report "SIGTERM exits 0" "$([ "$code" = 0 ] && echo 1)" "exit $code"
 
+# Without a GPU the frames go through wl_shm buffers of its own: no GL, EGL or GPU driver is
+# loaded. Without the stand-in Vulkan library that needs (a copy of the program elsewhere),
+# the renderer shows the same frame.
+gpu_libraries() { grep -c -E 'libEGL|libGL|swrast|libLLVM|libvulkan' "/proc/$pid/maps"; }
+verbose_run() {  # verbose_run PROGRAM: started with --verbose in the picture's directory
+    (cd "$work/pic" && exec "$1" --verbose) >"$work/out" 2>"$work/err" &
+    pid=$!
+    groups+=("$pid")
+    sleep 1.5
+}
+quit_run() {
+    wl_key Escape
+    wait_exit 5
+}
+if [ ! -e /dev/dri ]; then
+    verbose_run "$bandroll"
+    shm=$(judge frame)
+    gpu=$(gpu_libraries)
+    report "no GPU: through wl_shm, no GL mapped, --verbose names it" \
+        "$([ -n "$(offset_of "$shm")" ] && [ "$gpu" = 0 ] && grep -q "renderer wl_shm" "$work/err" && echo 1)" \
+        "$shm; $gpu GPU libraries; $(tr '\n' '|' <"$work/err")"
+    # Into a window and back: the buffers laid out for each, the state applied.
+    wl_key F11
+    sleep 1
+    wl_key F11
+    sleep 1
+    back=$(judge frame)
+    report "F11 twice on wl_shm: full screen again, the frame exact" \
+        "$([ -n "$(offset_of "$back")" ] && kill -0 "$pid" 2>/dev/null && echo 1)" \
+        "$back; $(tr '\n' '|' <"$work/err")"
+    quit_run
+    mkdir -p "$work/alone"
+    cp "$bandroll" "$work/alone/bandroll"
+    verbose_run "$work/alone/bandroll"
+    alone=$(judge frame)
+    report "no stand-in library: the renderer, the same frame" \
+        "$([ -n "$(offset_of "$alone")" ] && ! grep -q "renderer wl_shm" "$work/err" && echo 1)" \
+        "$alone; $(tr '\n' '|' <"$work/err")"
+    quit_run
+fi
+
 # A missing picture: the box is zenity's; answered with Return, then exit 1.
 start_bandroll "$work/empty"
 box=$(pgrep -a -P "$pid" zenity)

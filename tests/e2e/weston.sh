@@ -14,7 +14,10 @@
 #   start_weston_headless      weston's headless backend: a compositor with no seat at all
 #                              (no keyboard, no pointer). Same variables, no X server.
 #   stop_weston                ends weston and its X server; DISPLAY stays unset.
-#   wl_shot FILE               the whole desktop as raw 8-bit RGB, wl_width x wl_height
+#   wl_shot FILE               the whole desktop as raw 8-bit RGB, wl_width x wl_height: the
+#                              X screen weston draws its outputs on (weston-screenshooter gives
+#                              black frames for subsurfaces with the pixman renderer);
+#                              headless, weston-screenshooter
 #   wl_key KEY...              xdotool key on the X server that hosts weston: the keys reach
 #                              the client weston has focused. Another X client there that took
 #                              the X focus leaves it nowhere when it ends: keys come after.
@@ -86,7 +89,14 @@ start_weston() {
         >"$work/weston.log" 2>&1 &
     weston=$!
     groups+=("$weston")
-    weston_up "$WAYLAND_DISPLAY" 1
+    weston_up "$WAYLAND_DISPLAY" 1 || return
+    # Its X windows all open at (0, 0): side by side, as the outputs lie, for the screenshots.
+    local i id
+    for ((i = 1; i < count; i++)); do
+        id=$(DISPLAY=$weston_x xwininfo -root -children |
+            awk -v name="\"Weston Compositor - screen$i\":" '$2 " " $3 " " $4 " " $5 == name {print $1}')
+        [ -n "$id" ] && DISPLAY=$weston_x xdotool windowmove "$id" "$((i * width * scale))" 0 || return
+    done
 }
 
 start_weston_headless() {
@@ -110,6 +120,10 @@ stop_weston() {
 }
 
 wl_shot() {  # wl_shot FILE
+    if [ -n "$weston_x" ]; then
+        DISPLAY=$weston_x xwd -root -silent | /usr/bin/convert xwd:- -depth 8 "rgb:$1"
+        return
+    fi
     local pngs
     rm -f "$work"/wl-shots/*.png
     (cd "$work/wl-shots" && timeout 5 weston-screenshooter >/dev/null 2>&1)

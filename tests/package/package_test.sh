@@ -62,6 +62,7 @@ listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ {print $1, $2, $6}' <<<"$listing" | sort -k3)
 expected=$(sort -k3 <<EOF
 -rwxr-xr-x root/root ./usr/bin/bandroll
+-rw-r--r-- root/root ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/bandroll/libbandroll-nogl.so
 -rw-r--r-- root/root ./usr/share/applications/bandroll.desktop
 -rw-r--r-- root/root ./usr/share/bandroll/image.raw
 -rw-r--r-- root/root ./usr/share/doc/bandroll/changelog.gz
@@ -138,7 +139,7 @@ prefix="$work/prefix dir"
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
 report "cmake --install puts the files under the prefix" \
-    "$([ "$installed" = "./bin/bandroll ./share/applications/bandroll.desktop ./share/bandroll/image.raw ./share/doc/bandroll/changelog.gz ./share/doc/bandroll/copyright ./share/icons/hicolor/128x128/apps/bandroll.png ./share/icons/hicolor/48x48/apps/bandroll.png ./share/man/man1/bandroll.1 " ] && echo 1)" \
+    "$([ "$installed" = "./bin/bandroll ./lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/bandroll/libbandroll-nogl.so ./share/applications/bandroll.desktop ./share/bandroll/image.raw ./share/doc/bandroll/changelog.gz ./share/doc/bandroll/copyright ./share/icons/hicolor/128x128/apps/bandroll.png ./share/icons/hicolor/48x48/apps/bandroll.png ./share/man/man1/bandroll.1 " ] && echo 1)" \
     "$installed"
 report "and points the entry and the page at its picture" \
     "$(grep -qx "Path=$prefix/share/bandroll" "$prefix/share/applications/bandroll.desktop" &&
