@@ -14,6 +14,8 @@ constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM};
 struct sigaction sdl_handlers[2];
 struct sigaction our_handlers[2];
 bool guarded = false;
+// Set by the handler once a quit signal came.
+volatile sig_atomic_t quit_asked = 0;
 constexpr char LATE_LINE[] = "bandroll: asked to quit, and not ended 2 s later: ending now\n";
 
 int IndexOf(int signal) {
@@ -34,6 +36,7 @@ void OnQuit(int signal) {
         sdl.sa_handler(signal);
     }
     sigaction(signal, &our_handlers[IndexOf(signal)], nullptr);
+    quit_asked = 1;
     alarm(QUIT_DEADLINE_S);
 }
 
@@ -65,4 +68,14 @@ void QUIT_Answered() {
     if (guarded) {
         alarm(0);
     }
+}
+
+void QUIT_TeardownBegins() {
+    if (guarded && quit_asked) {
+        alarm(QUIT_DEADLINE_S);
+    }
+}
+
+void QUIT_TeardownEnded() {
+    QUIT_Answered();
 }

@@ -12,3 +12,9 @@ void QUIT_Guard();
 
 // Called by the event pump when it hands a quit request to the program: the deadline is off.
 void QUIT_Answered();
+
+// Called by the window table around a window's teardown, which waits on the display (SDL's
+// Wayland driver makes a round trip there): after a quit signal the deadline runs again
+// until the teardown has ended, so a compositor that stopped answering cannot hold the exit.
+void QUIT_TeardownBegins();
+void QUIT_TeardownEnded();

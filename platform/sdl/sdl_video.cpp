@@ -260,7 +260,9 @@ void VID_AddWindow(HWND hwnd, SDL_Window* window) {
 void VID_DestroyWindow(HWND hwnd) {
     for (auto it = windows.begin(); it != windows.end(); ++it) {
         if (it->hwnd == hwnd) {
+            QUIT_TeardownBegins();
             SDL_DestroyWindow(it->window);
+            QUIT_TeardownEnded();
             windows.erase(it);
             return;
         }
