@@ -7,10 +7,10 @@ namespace {
 
 constexpr std::size_t BYTES_PER_PIXEL = 4;
 
-}  // namespace
-
-void ROWS_TakeChanged(const ROWS_Frame& frame, std::uint32_t* copy, std::ptrdiff_t copy_pitch,
-                      bool all, ROWS_Run run, void* context) {
+// Compares frame with shown row by row; where into is not null (it is then shown itself) the
+// changed part of each row is copied into it.
+void Walk(const ROWS_Frame& frame, const std::uint32_t* shown, std::uint32_t* into,
+          std::ptrdiff_t shown_pitch, bool all, ROWS_Run run, void* context) {
     const int width = frame.width;
     const std::size_t row_bytes = std::size_t(width) * BYTES_PER_PIXEL;
     int run_start = -1;
@@ -21,10 +21,17 @@ void ROWS_TakeChanged(const ROWS_Frame& frame, std::uint32_t* copy, std::ptrdiff
         if (y < frame.height) {
             const auto* in = reinterpret_cast<const std::uint32_t*>(
                 frame.pixels + std::ptrdiff_t{y} * frame.pitch);
-            auto* kept = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(copy) +
-                                                          std::ptrdiff_t{y} * copy_pitch);
+            const std::ptrdiff_t at = std::ptrdiff_t{y} * shown_pitch;
+            const auto* kept = reinterpret_cast<const std::uint32_t*>(
+                reinterpret_cast<const std::uint8_t*>(shown) + at);
+            auto* taken =
+                into != nullptr
+                    ? reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(into) + at)
+                    : nullptr;
             if (all) {
-                std::memcpy(kept, in, row_bytes);
+                if (taken != nullptr) {
+                    std::memcpy(taken, in, row_bytes);
+                }
                 changed = true;
                 run_x0 = 0;
                 run_x1 = width;
@@ -38,7 +45,9 @@ void ROWS_TakeChanged(const ROWS_Frame& frame, std::uint32_t* copy, std::ptrdiff
                 while (kept[x1 - 1] == in[x1 - 1]) {
                     --x1;
                 }
-                std::memcpy(kept + x0, in + x0, std::size_t(x1 - x0) * BYTES_PER_PIXEL);
+                if (taken != nullptr) {
+                    std::memcpy(taken + x0, in + x0, std::size_t(x1 - x0) * BYTES_PER_PIXEL);
+                }
                 changed = true;
                 run_x0 = x0 < run_x0 ? x0 : run_x0;
                 run_x1 = x1 > run_x1 ? x1 : run_x1;
@@ -53,4 +62,16 @@ void ROWS_TakeChanged(const ROWS_Frame& frame, std::uint32_t* copy, std::ptrdiff
             run_x1 = 0;
         }
     }
+}
+
+}  // namespace
+
+void ROWS_TakeChanged(const ROWS_Frame& frame, std::uint32_t* copy, std::ptrdiff_t copy_pitch,
+                      bool all, ROWS_Run run, void* context) {
+    Walk(frame, copy, copy, copy_pitch, all, run, context);
+}
+
+void ROWS_FindChanged(const ROWS_Frame& frame, const std::uint32_t* shown,
+                      std::ptrdiff_t shown_pitch, bool all, ROWS_Run run, void* context) {
+    Walk(frame, shown, nullptr, shown_pitch, all, run, context);
 }

@@ -24,3 +24,9 @@ using ROWS_Run = void (*)(void* context, int x0, int x1, int y0, int y1);
 // it scales the runs from the copy (or shows the copy itself, which may be its output).
 void ROWS_TakeChanged(const ROWS_Frame& frame, std::uint32_t* copy, std::ptrdiff_t copy_pitch,
                       bool all, ROWS_Run run, void* context);
+
+// The same runs without copying: frame compared with shown (a frame kept elsewhere, rows
+// shown_pitch bytes apart, left as it is; unread and may be null when all is true). Called by a
+// present path that scales the runs from frame and keeps no copy of its own.
+void ROWS_FindChanged(const ROWS_Frame& frame, const std::uint32_t* shown,
+                      std::ptrdiff_t shown_pitch, bool all, ROWS_Run run, void* context);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/desktop/changed_rows.h"
 #include "platform/desktop/options.h"
 #include "platform/desktop/overlay.h"
 #include "platform/desktop/scale.h"
@@ -116,6 +117,16 @@ void MarkChanged(const SDL_Rect& rect) {
     SDL_UnionRect(&last, &rect, &last);
 }
 
+// A run of changed rows, already in the surface's area: marked to be sent.
+void MarkTaken(void*, int x0, int x1, int y0, int y1) {
+    MarkChanged(SDL_Rect{area.x + x0, area.y + y0, x1 - x0, y1 - y0});
+}
+
+// A run of changed rows of the frame being presented: scaled into the area and marked.
+void ScaleFound(void*, int x0, int x1, int y0, int y1) {
+    MarkChanged(ScaleRows(x0, x1, y0, y1));
+}
+
 // Finds the frame's rows that differ from the ones shown and scales each run of them straight
 // from the frame into the surface, marking what changed. Scaled, the frame is compared with
 // previous, the one the last present showed (the flip chain's front buffer: no copy of our
@@ -126,54 +137,13 @@ void TakeChangedRows(const std::uint8_t* pixels, int pitch, const std::uint8_t* 
     const bool all = surface_fresh || (!direct && (previous == nullptr || previous == pixels));
     present_pixels = pixels;
     present_pitch = pitch;
-    int run_start = -1;
-    int run_x0 = frame_width;
-    int run_x1 = 0;
-    const std::size_t row_bytes = std::size_t(frame_width) * BYTES_PER_PIXEL;
-    for (int y = 0; y <= frame_height; ++y) {
-        bool changed = false;
-        if (y < frame_height) {
-            const auto* in =
-                reinterpret_cast<const std::uint32_t*>(pixels + std::ptrdiff_t{y} * pitch);
-            const std::uint32_t* copy =
-                direct
-                    ? SurfaceRow(area.y + y) + area.x
-                    : reinterpret_cast<const std::uint32_t*>(previous + std::ptrdiff_t{y} * pitch);
-            if (all) {
-                if (direct) {
-                    std::memcpy(SurfaceRow(area.y + y) + area.x, in, row_bytes);
-                }
-                changed = true;
-                run_x0 = 0;
-                run_x1 = frame_width;
-            } else if (std::memcmp(copy, in, row_bytes) != 0) {
-                int x0 = 0;
-                while (copy[x0] == in[x0]) {
-                    ++x0;
-                }
-                int x1 = frame_width;
-                while (copy[x1 - 1] == in[x1 - 1]) {
-                    --x1;
-                }
-                if (direct) {
-                    std::memcpy(SurfaceRow(area.y + y) + area.x + x0, in + x0,
-                                std::size_t(x1 - x0) * BYTES_PER_PIXEL);
-                }
-                changed = true;
-                run_x0 = x0 < run_x0 ? x0 : run_x0;
-                run_x1 = x1 > run_x1 ? x1 : run_x1;
-            }
-        }
-        if (changed && run_start < 0) {
-            run_start = y;
-        } else if (!changed && run_start >= 0) {
-            MarkChanged(direct ? SDL_Rect{area.x + run_x0, area.y + run_start, run_x1 - run_x0,
-                                          y - run_start}
-                               : ScaleRows(run_x0, run_x1, run_start, y));
-            run_start = -1;
-            run_x0 = frame_width;
-            run_x1 = 0;
-        }
+    const ROWS_Frame frame{pixels, pitch, frame_width, frame_height};
+    if (direct) {
+        ROWS_TakeChanged(frame, SurfaceRow(area.y) + area.x, surface->pitch, all, MarkTaken,
+                         nullptr);
+    } else {
+        ROWS_FindChanged(frame, reinterpret_cast<const std::uint32_t*>(previous), pitch, all,
+                         ScaleFound, nullptr);
     }
 }
 

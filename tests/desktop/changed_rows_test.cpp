@@ -1,5 +1,6 @@
 // The changed rows of a frame against the copy of the one shown: the runs reported, their
-// column spans, and the copy brought up to date, including a copy with a pitch of its own.
+// column spans, and the copy brought up to date (or, only finding, left alone), including a
+// copy with a pitch of its own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -58,9 +59,15 @@ TEST(ChangedRowsTest, ReportsEachRunWithItsColumnsAndUpdatesTheCopy) {
         for (const Pixel& p : c.changed) {
             frame[p.y * kWidth + p.x] ^= 0x00FFFFFF;
         }
-        std::vector<Span> runs;
+        const std::vector<std::uint32_t> before = copy;
+        std::vector<Span> found;
         const ROWS_Frame in{reinterpret_cast<const std::uint8_t*>(frame.data()), kWidth * 4, kWidth,
                             kHeight};
+        // Finding alone reports the same runs and leaves what it compared with as it was.
+        ROWS_FindChanged(in, copy.data(), kCopyStride * 4, c.all, Collect, &found);
+        EXPECT_EQ(found, c.runs) << c.name;
+        ASSERT_EQ(copy, before) << c.name;
+        std::vector<Span> runs;
         ROWS_TakeChanged(in, copy.data(), kCopyStride * 4, c.all, Collect, &runs);
         EXPECT_EQ(runs, c.runs) << c.name;
         for (int y = 0; y < kHeight; ++y) {
