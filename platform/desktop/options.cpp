@@ -216,3 +216,8 @@ int OPT_SayAndExit(const OPT_Parsed& parsed, std::FILE* out, std::FILE* err) {
     }
     return code;
 }
+
+std::string OPT_NoSuchDisplay(int display, const std::string& listed) {
+    return "bandroll: --display=" + std::to_string(display) +
+           ": there is no such display; displays: " + listed;
+}

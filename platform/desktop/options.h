@@ -50,6 +50,10 @@ OPT_Parsed OPT_Parse(int argc, const char* const* argv);
 // with one line on err when out could not take the text.
 int OPT_SayAndExit(const OPT_Parsed& parsed, std::FILE* out, std::FILE* err);
 
+// The line (no newline) for --display=display when there is no such display; listed names
+// the displays there are, as the backend numbers them.
+std::string OPT_NoSuchDisplay(int display, const std::string& listed);
+
 // The options in force: set once by the backend's start-up from what OPT_Parse gave (which
 // also sets the scale mode); defaults before it (unit tests).
 void OPT_SetCurrent(const OPT_Options& options);

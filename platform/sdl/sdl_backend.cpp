@@ -42,24 +42,12 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     // there is no video at all the program's own start-up reports that as always.
     int display = parsed.options.display;
     if (display >= 0 && VID_Ready() && display >= SDL_GetNumVideoDisplays()) {
-        std::fprintf(stderr, "bandroll: --display=%d: there is no such display; displays: %s\n",
-                     display, SOPT_DisplayList().c_str());
+        std::fprintf(stderr, "%s\n", OPT_NoSuchDisplay(display, SOPT_DisplayList()).c_str());
         *exit_code = OPT_USAGE_EXIT;
         return false;
     }
     return true;
 }
-
-// The program runs once per process.
-bool BACKEND_RunAgain(int /*exit_code*/) {
-    return false;
-}
-
-bool BACKEND_Fails(const char* /*call*/, HRESULT* /*result*/) {
-    return false;
-}
-
-void BACKEND_TextDrawn(LPCSTR /*text*/, int /*x*/, int /*y*/, DWORD /*color*/, int /*bk_mode*/) {}
 
 void BACKEND_PumpEvents(bool wait) {
     EVT_Pump(wait);

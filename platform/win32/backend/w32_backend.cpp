@@ -58,26 +58,12 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     // A display that is not there is a bad command line too, said before anything shows.
     int display = parsed.options.display;
     if (display >= 0 && display >= OSWIN_MonitorCount()) {
-        TELL_Line(true,
-                  "bandroll: --display=" + std::to_string(display) +
-                      ": there is no such display; displays: " + DisplayList() + "\n",
-                  true);
+        TELL_Line(true, OPT_NoSuchDisplay(display, DisplayList()) + "\n", true);
         *exit_code = OPT_USAGE_EXIT;
         return false;
     }
     return true;
 }
-
-// The program runs once per process.
-bool BACKEND_RunAgain(int /*exit_code*/) {
-    return false;
-}
-
-bool BACKEND_Fails(const char* /*call*/, HRESULT* /*result*/) {
-    return false;
-}
-
-void BACKEND_TextDrawn(LPCSTR /*text*/, int /*x*/, int /*y*/, DWORD /*color*/, int /*bk_mode*/) {}
 
 void BACKEND_PumpEvents(bool wait) {
     W32EVT_Pump(wait);
