@@ -57,14 +57,13 @@ HRESULT DDRAW_LockBack(DDSURFACEDESC2* desc) {
     return result;
 }
 
-// The difference is unsigned so the test stays right when the tick count wraps.
+// The difference is unsigned so the test stays right when the tick count wraps; elapsed,
+// read after it, is then over the period as well, never zero.
 void DDRAW_Measure() {
     if (GetTickCount() - measurement_tick > DDRAW_MEASURE_PERIOD_MS) {
         float product = static_cast<float>(static_cast<double>(frame_count) * 1000.0);
         DWORD elapsed = GetTickCount() - measurement_tick;
-        if (elapsed != 0) {
-            frame_rate = product / static_cast<float>(elapsed);
-        }
+        frame_rate = product / static_cast<float>(elapsed);
         frame_count = 0;
         measurement_tick = GetTickCount();
     }
