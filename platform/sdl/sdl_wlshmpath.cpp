@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "platform/desktop/changed_rows.h"
 #include "platform/desktop/options.h"
 #include "platform/desktop/overlay.h"
 #include "platform/desktop/scale.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr std::size_t BYTES_PER_PIXEL = 4;
 // The compositor's first answer, at start-up.
 constexpr int OPEN_TIMEOUT_MS = 2000;
 // A surface the compositor does not show (hidden, covered) gets no frame callbacks: frames then
@@ -149,20 +149,18 @@ bool Layout(SDL_Window* window) {
     return true;
 }
 
+void AddRun(void* context, int /*x0*/, int /*x1*/, int y0, int y1) {
+    Span* changed = static_cast<Span*>(context);
+    *changed = Union(*changed, Span{y0, y1});
+}
+
 // The frame's rows that differ from previous (the frame last committed), all of them without
 // one.
 Span ChangedRows(const std::uint8_t* pixels, int pitch, const std::uint8_t* previous) {
-    if (previous == nullptr) {
-        return Span{0, frame_height};
-    }
-    const std::size_t row_bytes = std::size_t(frame_width) * BYTES_PER_PIXEL;
     Span changed = NO_ROWS;
-    for (int y = 0; y < frame_height; ++y) {
-        const std::ptrdiff_t at = std::ptrdiff_t{y} * pitch;
-        if (std::memcmp(previous + at, pixels + at, row_bytes) != 0) {
-            changed = Union(changed, Span{y, y + 1});
-        }
-    }
+    ROWS_FindChanged(ROWS_Frame{pixels, pitch, frame_width, frame_height},
+                     reinterpret_cast<const std::uint32_t*>(previous), pitch, previous == nullptr,
+                     AddRun, &changed);
     return changed;
 }
 
