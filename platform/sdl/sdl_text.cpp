@@ -16,9 +16,14 @@ constexpr const char* kFontName = "DejaVu Sans Mono";
 // At SDL_ttf's 72 dpi this gives lines 16 pixels high for DejaVu's metrics.
 constexpr int kFontPoints = 13;
 
-// SDL_ttf and fontconfig are opened on the first text asked for, not linked: with FreeType,
-// HarfBuzz and GLib behind them they are some 1.3 MB of every run, most of which never shows
-// any text. Opening them adds a few milliseconds to the first text's font search.
+// Where fonts-dejavu-core puts it, opened without asking fontconfig: fontconfig's start (some
+// 30 ms of reading its caches) would stall the frame that first shows text. Fontconfig finds
+// the nearest font only where this file is missing.
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+// SDL_ttf and fontconfig are opened when first needed, not linked: with FreeType, HarfBuzz
+// and GLib behind them they are some 1.3 MB of every run, most of which never shows any text.
+// Opening SDL_ttf takes about 4 ms of the first text.
 constexpr const char* kTtfLibrary = "libSDL2_ttf-2.0.so.0";
 constexpr const char* kFontconfigLibrary = "libfontconfig.so.1";
 
@@ -47,24 +52,34 @@ struct TextData {
 };
 TextData data;
 
-// Sets *call to symbol's address in library; false, said once by the caller, when it is not
-// there.
+// Sets *call to symbol's address in library; false when it is not there.
 template <typename Call>
 bool Find(void* library, const char* symbol, Call* call) {
     *call = reinterpret_cast<Call>(dlsym(library, symbol));
     return *call != nullptr;
 }
 
-// Opens both libraries for good and finds every call; false with the loader's reason said on
-// standard error when one is missing (a broken installation: the text is then left out).
-bool LoadCalls(Calls* c) {
+// The loader's reason on standard error: a library of a broken installation, whose text is
+// then left out.
+bool SayMissing() {
+    std::fprintf(stderr, "bandroll: no text can be shown: %s\n", dlerror());
+    return false;
+}
+
+// Opens SDL_ttf for good and finds its calls.
+bool LoadTtf(Calls* c) {
     void* ttf = dlopen(kTtfLibrary, RTLD_NOW | RTLD_LOCAL);
-    void* fc = ttf == nullptr ? nullptr : dlopen(kFontconfigLibrary, RTLD_NOW | RTLD_LOCAL);
-    const bool found = fc != nullptr && Find(ttf, "TTF_WasInit", &c->ttf_was_init) &&
+    const bool found = ttf != nullptr && Find(ttf, "TTF_WasInit", &c->ttf_was_init) &&
                        Find(ttf, "TTF_Init", &c->ttf_init) &&
                        Find(ttf, "TTF_OpenFont", &c->ttf_open_font) &&
-                       Find(ttf, "TTF_RenderText_Solid", &c->ttf_render_solid) &&
-                       Find(fc, "FcInitLoadConfigAndFonts", &c->fc_init) &&
+                       Find(ttf, "TTF_RenderText_Solid", &c->ttf_render_solid);
+    return found || SayMissing();
+}
+
+// Opens fontconfig for good and finds its calls.
+bool LoadFontconfig(Calls* c) {
+    void* fc = dlopen(kFontconfigLibrary, RTLD_NOW | RTLD_LOCAL);
+    const bool found = fc != nullptr && Find(fc, "FcInitLoadConfigAndFonts", &c->fc_init) &&
                        Find(fc, "FcNameParse", &c->fc_name_parse) &&
                        Find(fc, "FcConfigSubstitute", &c->fc_config_substitute) &&
                        Find(fc, "FcDefaultSubstitute", &c->fc_default_substitute) &&
@@ -72,10 +87,7 @@ bool LoadCalls(Calls* c) {
                        Find(fc, "FcPatternGetString", &c->fc_pattern_get_string) &&
                        Find(fc, "FcPatternDestroy", &c->fc_pattern_destroy) &&
                        Find(fc, "FcConfigDestroy", &c->fc_config_destroy);
-    if (!found) {
-        std::fprintf(stderr, "bandroll: no text can be shown: %s\n", dlerror());
-    }
-    return found;
+    return found || SayMissing();
 }
 
 std::string find_font_file(const Calls& c) {
@@ -113,12 +125,15 @@ TTF_Font* font() {
     }
     data.tried = true;
     const Calls& c = data.calls;
-    if (!LoadCalls(&data.calls) || (c.ttf_was_init() == 0 && c.ttf_init() != 0)) {
+    if (!LoadTtf(&data.calls) || (c.ttf_was_init() == 0 && c.ttf_init() != 0)) {
         return nullptr;
     }
-    const std::string file = find_font_file(c);
-    if (!file.empty()) {
-        data.font = c.ttf_open_font(file.c_str(), kFontPoints);
+    data.font = c.ttf_open_font(kFontFile, kFontPoints);
+    if (data.font == nullptr && LoadFontconfig(&data.calls)) {
+        const std::string file = find_font_file(c);
+        if (!file.empty()) {
+            data.font = c.ttf_open_font(file.c_str(), kFontPoints);
+        }
     }
     return data.font;
 }
