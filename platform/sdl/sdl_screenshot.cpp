@@ -2,6 +2,7 @@
 // yet.
 #include "platform/sdl/sdl_screenshot.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
@@ -22,6 +23,36 @@
 namespace {
 
 constexpr int RGB_BYTES = 3;
+
+// libpng (and zlib behind it) is opened on the first screenshot, not linked: most runs take
+// none. Opening it costs about a millisecond beside the encoding's tens.
+constexpr const char* PNG_LIBRARY = "libpng16.so.16";
+
+struct PngCalls {
+    decltype(&png_image_write_to_memory) write_to_memory = nullptr;
+    decltype(&png_image_free) free = nullptr;
+};
+
+// libpng's calls, opened for good on the first use; false with *why when it cannot be had.
+bool LoadPng(PngCalls* calls, std::string* why) {
+    static PngCalls loaded;
+    static std::string failure;
+    if (loaded.free == nullptr && failure.empty()) {
+        void* library = dlopen(PNG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library != nullptr) {
+            loaded.write_to_memory = reinterpret_cast<decltype(loaded.write_to_memory)>(
+                dlsym(library, "png_image_write_to_memory"));
+            loaded.free = reinterpret_cast<decltype(loaded.free)>(dlsym(library, "png_image_free"));
+        }
+        if (loaded.write_to_memory == nullptr || loaded.free == nullptr) {
+            loaded = PngCalls{};
+            failure = dlerror();
+        }
+    }
+    *calls = loaded;
+    *why = failure;
+    return loaded.free != nullptr;
+}
 
 // Opens a file of that name that did not exist before; never touches one that did.
 int CreateNew(const std::string& dir, std::time_t when, std::string* path) {
@@ -55,6 +86,12 @@ std::vector<std::uint8_t> ToRgb(const void* pixels, int pitch, int width, int he
 // The frame as PNG bytes. False with *line when libpng refuses (no memory).
 bool Encode(const void* pixels, int pitch, int width, int height, std::vector<std::uint8_t>* png,
             std::string* line) {
+    PngCalls png_calls;
+    std::string why;
+    if (!LoadPng(&png_calls, &why)) {
+        *line = "Screenshot not saved: " + why;
+        return false;
+    }
     std::vector<std::uint8_t> rgb = ToRgb(pixels, pitch, width, height);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -62,18 +99,19 @@ bool Encode(const void* pixels, int pitch, int width, int height, std::vector<st
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
     png_alloc_size_t size = 0;
-    bool encoded = png_image_write_get_memory_size(image, size, 0, rgb.data(), width * RGB_BYTES,
-                                                   nullptr) != 0;
+    // A null buffer asks for the size alone (png_image_write_get_memory_size).
+    bool encoded = png_calls.write_to_memory(&image, nullptr, &size, 0, rgb.data(),
+                                             width * RGB_BYTES, nullptr) != 0;
     if (encoded) {
         png->resize(size);
-        encoded = png_image_write_to_memory(&image, png->data(), &size, 0, rgb.data(),
+        encoded = png_calls.write_to_memory(&image, png->data(), &size, 0, rgb.data(),
                                             width * RGB_BYTES, nullptr) != 0;
         png->resize(size);
     }
     if (!encoded) {
         *line = std::string("Screenshot not saved: ") + image.message;
     }
-    png_image_free(&image);
+    png_calls.free(&image);
     return encoded;
 }
 

@@ -1,7 +1,9 @@
 // The SDL2 backend's glyphs: one line of text rendered with SDL_ttf in a font fontconfig finds.
 #include <SDL_ttf.h>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/backend.h"
@@ -14,40 +16,106 @@ constexpr const char* kFontName = "DejaVu Sans Mono";
 // At SDL_ttf's 72 dpi this gives lines 16 pixels high for DejaVu's metrics.
 constexpr int kFontPoints = 13;
 
+// Where fonts-dejavu-core puts it, opened without asking fontconfig: fontconfig's start (some
+// 30 ms of reading its caches) would stall the frame that first shows text. Fontconfig finds
+// the nearest font only where this file is missing.
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+// SDL_ttf and fontconfig are opened when first needed, not linked: with FreeType, HarfBuzz
+// and GLib behind them they are some 1.3 MB of every run, most of which never shows any text.
+// Opening SDL_ttf takes about 4 ms of the first text.
+constexpr const char* kTtfLibrary = "libSDL2_ttf-2.0.so.0";
+constexpr const char* kFontconfigLibrary = "libfontconfig.so.1";
+
+struct Calls {
+    decltype(&TTF_WasInit) ttf_was_init;
+    decltype(&TTF_Init) ttf_init;
+    decltype(&TTF_OpenFont) ttf_open_font;
+    decltype(&TTF_RenderText_Solid) ttf_render_solid;
+    decltype(&FcInitLoadConfigAndFonts) fc_init;
+    decltype(&FcNameParse) fc_name_parse;
+    decltype(&FcConfigSubstitute) fc_config_substitute;
+    decltype(&FcDefaultSubstitute) fc_default_substitute;
+    decltype(&FcFontMatch) fc_font_match;
+    decltype(&FcPatternGetString) fc_pattern_get_string;
+    decltype(&FcPatternDestroy) fc_pattern_destroy;
+    decltype(&FcConfigDestroy) fc_config_destroy;
+};
+
 // The font outlives every window and device: finding and opening it is slow and its result
 // never changes. The last rendering is kept until the next one, as the hook promises.
 struct TextData {
     bool tried = false;
+    Calls calls{};
     TTF_Font* font = nullptr;
     SDL_Surface* glyphs = nullptr;
 };
 TextData data;
 
-std::string find_font_file() {
+// Sets *call to symbol's address in library; false when it is not there.
+template <typename Call>
+bool Find(void* library, const char* symbol, Call* call) {
+    *call = reinterpret_cast<Call>(dlsym(library, symbol));
+    return *call != nullptr;
+}
+
+// The loader's reason on standard error: a library of a broken installation, whose text is
+// then left out.
+bool SayMissing() {
+    std::fprintf(stderr, "bandroll: no text can be shown: %s\n", dlerror());
+    return false;
+}
+
+// Opens SDL_ttf for good and finds its calls.
+bool LoadTtf(Calls* c) {
+    void* ttf = dlopen(kTtfLibrary, RTLD_NOW | RTLD_LOCAL);
+    const bool found = ttf != nullptr && Find(ttf, "TTF_WasInit", &c->ttf_was_init) &&
+                       Find(ttf, "TTF_Init", &c->ttf_init) &&
+                       Find(ttf, "TTF_OpenFont", &c->ttf_open_font) &&
+                       Find(ttf, "TTF_RenderText_Solid", &c->ttf_render_solid);
+    return found || SayMissing();
+}
+
+// Opens fontconfig for good and finds its calls.
+bool LoadFontconfig(Calls* c) {
+    void* fc = dlopen(kFontconfigLibrary, RTLD_NOW | RTLD_LOCAL);
+    const bool found = fc != nullptr && Find(fc, "FcInitLoadConfigAndFonts", &c->fc_init) &&
+                       Find(fc, "FcNameParse", &c->fc_name_parse) &&
+                       Find(fc, "FcConfigSubstitute", &c->fc_config_substitute) &&
+                       Find(fc, "FcDefaultSubstitute", &c->fc_default_substitute) &&
+                       Find(fc, "FcFontMatch", &c->fc_font_match) &&
+                       Find(fc, "FcPatternGetString", &c->fc_pattern_get_string) &&
+                       Find(fc, "FcPatternDestroy", &c->fc_pattern_destroy) &&
+                       Find(fc, "FcConfigDestroy", &c->fc_config_destroy);
+    return found || SayMissing();
+}
+
+std::string find_font_file(const Calls& c) {
     std::string file;
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = c.fc_init();
     if (config == nullptr) {
         return file;
     }
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFontName));
+    FcPattern* pattern = c.fc_name_parse(reinterpret_cast<const FcChar8*>(kFontName));
     if (pattern != nullptr) {
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
+        c.fc_config_substitute(config, pattern, FcMatchPattern);
+        c.fc_default_substitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
+        FcPattern* match = c.fc_font_match(config, pattern, &result);
         FcChar8* path = nullptr;
-        if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+        if (match != nullptr &&
+            c.fc_pattern_get_string(match, FC_FILE, 0, &path) == FcResultMatch) {
             file = reinterpret_cast<const char*>(path);
         }
         if (match != nullptr) {
-            FcPatternDestroy(match);
+            c.fc_pattern_destroy(match);
         }
-        FcPatternDestroy(pattern);
+        c.fc_pattern_destroy(pattern);
     }
     // Only our own configuration is released, never with FcFini: fontconfig's process-wide
     // state is shared with other libraries in the process (SDL's window decorations on
     // Wayland use it too).
-    FcConfigDestroy(config);
+    c.fc_config_destroy(config);
     return file;
 }
 
@@ -56,12 +124,16 @@ TTF_Font* font() {
         return data.font;
     }
     data.tried = true;
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+    const Calls& c = data.calls;
+    if (!LoadTtf(&data.calls) || (c.ttf_was_init() == 0 && c.ttf_init() != 0)) {
         return nullptr;
     }
-    const std::string file = find_font_file();
-    if (!file.empty()) {
-        data.font = TTF_OpenFont(file.c_str(), kFontPoints);
+    data.font = c.ttf_open_font(kFontFile, kFontPoints);
+    if (data.font == nullptr && LoadFontconfig(&data.calls)) {
+        const std::string file = find_font_file(c);
+        if (!file.empty()) {
+            data.font = c.ttf_open_font(file.c_str(), kFontPoints);
+        }
     }
     return data.font;
 }
@@ -79,7 +151,7 @@ bool BACKEND_RenderText(const char* text, int length, BACKEND_Glyphs* glyphs) {
     // SDL_ttf wants a terminated string.
     const std::string line(text, static_cast<std::size_t>(length));
     SDL_Surface* rendered =
-        TTF_RenderText_Solid(font(), line.c_str(), SDL_Color{255, 255, 255, 255});
+        data.calls.ttf_render_solid(font(), line.c_str(), SDL_Color{255, 255, 255, 255});
     if (rendered == nullptr) {
         return false;
     }

@@ -26,7 +26,10 @@ struct WindowEntry {
 
 VideoState video_state = VideoState::NOT_STARTED;
 std::vector<WindowEntry> windows;
-bool cursor_visible = true;
+// Hidden until the program's answer to the pointer's first entry (WM_SETCURSOR) shows one:
+// shown, SDL's Wayland driver would load the whole cursor theme (some 0.7 MB) on that entry,
+// before the answer hides it again.
+bool cursor_visible = false;
 bool screen_saver_allowed = true;
 bool monitor_power_allowed = true;
 

@@ -62,6 +62,15 @@ screen_height=$wl_height
 start_bandroll "$work/pic"
 first=$(judge frame)
 report "frame shows the picture with the band rolled" "$([ -n "$(offset_of "$first")" ] && echo 1)" "$first"
+# What a run that shows no text, takes no screenshot and hides the pointer never uses is not
+# loaded: the text and PNG libraries, the cursor theme (the pointer entered the window). Not
+# where a GPU renders: the window's decorations (libdecor) use fontconfig and cursors there.
+if [ ! -e /dev/dri ]; then
+    unused=$(grep -c -E 'libSDL2_ttf|libfontconfig|libfreetype|libpng|memfd:wayland-cursor' \
+        "/proc/$pid/maps")
+    report "nothing loaded before it is used: text and PNG libraries, the cursor theme" \
+        "$([ "$unused" = 0 ] && echo 1)" "$unused such mappings"
+fi
 # One row per frame, paced by the output's 60 Hz: never faster. Mesa draws on the CPU here and
 # the machine is shared, so well below 60 is still a working roll; stalled is not.
 rate=$(roll_rate)

@@ -50,7 +50,7 @@ report "control: package, version, architecture" \
 depends=$(field Depends)
 names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
 missing=""
-for dep in libc6 libstdc++6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libx11-6 \
+for dep in libc6 libstdc++6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libpng16-16 libx11-6 \
     fonts-dejavu-core zenity; do
     grep -qxF "$dep" <<<"$names" || missing+=" $dep"
 done
