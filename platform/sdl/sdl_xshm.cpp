@@ -73,10 +73,15 @@ bool XSHM_Open(SDL_Window* sdl_window, std::string* why) {
         *why = "the display is not local";
         return false;
     }
+    // Asked by name first: Xlib's own query says a missing extension on standard error.
+    int opcode = 0;
+    int first_event = 0;
+    int first_error = 0;
     int major = 0;
     int minor = 0;
     Bool pixmaps = False;
-    if (!XShmQueryVersion(d, &major, &minor, &pixmaps)) {
+    if (!XQueryExtension(d, "MIT-SHM", &opcode, &first_event, &first_error) ||
+        !XShmQueryVersion(d, &major, &minor, &pixmaps)) {
         *why = "no MIT-SHM";
         return false;
     }

@@ -103,29 +103,31 @@ void ClearBars() {
     }
 }
 
+enum class Laid { OUT, EMPTY, FAILED };
+
 // Lays the frame out for the window's size and the scale mode when either changed since.
-bool Layout(SDL_Window* window) {
+// EMPTY: the window has no room for it now (a size change under way); nothing is shown.
+Laid Layout(SDL_Window* window) {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
     const SCALE_Rect wanted = OPT_FrameArea(width, height, frame_width, frame_height);
     if (laid_out && width == window_width && height == window_height &&
         std::memcmp(&wanted, &area, sizeof area) == 0) {
-        return true;
+        return Laid::OUT;
     }
     laid_out = false;
     send_all = true;
     ForgetOverlays();
     XSHM_Free(&strip);
     if (Empty(wanted)) {
-        SayFailure("the window is too small");
-        return false;
+        return Laid::EMPTY;
     }
     if (wanted.w != frame_width) {
         column_of.reset(new (std::nothrow) int[std::size_t(wanted.w)]);
         if (column_of == nullptr) {
             SayFailure("no memory for the column map");
-            return false;
+            return Laid::FAILED;
         }
         SCALE_MapColumns(frame_width, wanted.w, column_of.get());
     }
@@ -134,7 +136,7 @@ bool Layout(SDL_Window* window) {
     area = wanted;
     laid_out = true;
     ClearBars();
-    return true;
+    return Laid::OUT;
 }
 
 // The strip for the layout: area-wide, as many rows as STRIP_BYTES holds (the whole area when
@@ -368,8 +370,17 @@ bool XSP_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]) {
 
 XSP_Result XSP_Present(SDL_Window* window, const void* pixels, int pitch, const void* previous,
                        bool* taken) {
-    if (!open || !prepared || !Layout(window)) {
+    if (!open || !prepared) {
         return XSP_Result::FAILED;
+    }
+    switch (Layout(window)) {
+        case Laid::OUT:
+            break;
+        case Laid::EMPTY:
+            PACE_Wait();
+            return XSP_Result::SHOWN;
+        case Laid::FAILED:
+            return XSP_Result::FAILED;
     }
     const XSP_Result result = Show(pixels, pitch, previous, send_all, true);
     *taken = result == XSP_Result::SHOWN;
@@ -377,7 +388,7 @@ XSP_Result XSP_Present(SDL_Window* window, const void* pixels, int pitch, const 
 }
 
 void XSP_Redraw(SDL_Window* window, const void* shown, int shown_pitch) {
-    if (!open || !prepared || shown == nullptr || !Layout(window)) {
+    if (!open || !prepared || shown == nullptr || Layout(window) != Laid::OUT) {
         return;
     }
     Show(shown, shown_pitch, nullptr, true, false);

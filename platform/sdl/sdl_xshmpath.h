@@ -35,7 +35,7 @@ bool XSP_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]);
 
 enum class XSP_Result {
     SHOWN,   // put into the window, and read by the server
-    FAILED,  // no memory for the strip or an overlay, or the window is too small: said once
+    FAILED,  // no shared memory for the strip or an overlay, or no memory: said once
 };
 
 // Shows a frame (words 0x00RRGGBB, rows pitch bytes apart, the prepared size): the rows that
@@ -43,7 +43,8 @@ enum class XSP_Result {
 // pitch: the flip chain's front buffer; null when none) are put, straight from the frame's own
 // shared image at 1:1, scaled through the strip otherwise; the overlays after them, each from
 // a small image of its own; after the pacer's wait, and waits until the server has read them
-// all. *taken turns true once the frame is shown. Called by the device.
+// all. A window with no room for the frame (a size change under way) shows nothing and counts
+// as SHOWN. *taken turns true once the frame is shown. Called by the device.
 XSP_Result XSP_Present(SDL_Window* window, const void* pixels, int pitch, const void* previous,
                        bool* taken);
 
