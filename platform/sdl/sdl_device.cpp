@@ -173,26 +173,6 @@ HRESULT PresentToWayland(const void* pixels, LONG pitch) {
     return DDERR_GENERIC;
 }
 
-HRESULT PresentToSurface(const void* pixels, LONG pitch);
-
-// A failure there (no shared memory left) sends the frames to the window surface from then on.
-HRESULT PresentToXshm(const void* pixels, LONG pitch) {
-    const void* previous = shown_pitch == pitch ? shown_pixels : nullptr;
-    switch (XSP_Present(target, pixels, static_cast<int>(pitch), previous, &has_frame)) {
-        case XSP_Result::SHOWN:
-            return DD_OK;
-        case XSP_Result::FAILED:
-            break;
-    }
-    XSP_Close();
-    ForgetFrame();
-    if (!SURF_Prepare(frame_width, frame_height)) {
-        return DDERR_GENERIC;
-    }
-    path = Path::WINDOW_SURFACE;
-    return PresentToSurface(pixels, pitch);
-}
-
 HRESULT PresentToSurface(const void* pixels, LONG pitch) {
     const void* previous = shown_pitch == pitch ? shown_pixels : nullptr;
     switch (SURF_Present(target, pixels, static_cast<int>(pitch), previous, &has_frame)) {
@@ -215,6 +195,24 @@ HRESULT PresentToSurface(const void* pixels, LONG pitch) {
     }
     path = Path::RENDERER;
     return PresentToRenderer(pixels, pitch);
+}
+
+// A failure there (no shared memory left) sends the frames to the window surface from then on.
+HRESULT PresentToXshm(const void* pixels, LONG pitch) {
+    const void* previous = shown_pitch == pitch ? shown_pixels : nullptr;
+    switch (XSP_Present(target, pixels, static_cast<int>(pitch), previous, &has_frame)) {
+        case XSP_Result::SHOWN:
+            return DD_OK;
+        case XSP_Result::FAILED:
+            break;
+    }
+    XSP_Close();
+    ForgetFrame();
+    if (!SURF_Prepare(frame_width, frame_height)) {
+        return DDERR_GENERIC;
+    }
+    path = Path::WINDOW_SURFACE;
+    return PresentToSurface(pixels, pitch);
 }
 
 }  // namespace
