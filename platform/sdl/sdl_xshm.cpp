@@ -1,6 +1,4 @@
-// What the X11 shared-memory present asks of Xlib and MIT-SHM: the display's and visual's
-// checks, shared images, puts, the wait for the server, the window's background. Kept apart
-// because Xlib's macros would leak into the path's file.
+// Xlib and MIT-SHM for the X11 shared-memory present, kept apart from Xlib's leaking macros.
 #include "platform/sdl/sdl_xshm.h"
 
 #include <sys/ipc.h>

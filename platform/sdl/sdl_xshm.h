@@ -1,6 +1,4 @@
-// What the X11 shared-memory present asks of Xlib and MIT-SHM alone: whether the window's
-// display and visual take our words, shared images, putting them into the window, waiting
-// until the server has read them, the window's background.
+// What the X11 shared-memory present asks of Xlib and MIT-SHM directly.
 #pragma once
 
 #include <cstdint>

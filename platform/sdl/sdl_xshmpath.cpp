@@ -1,5 +1,4 @@
-// The X11 shared-memory present path: the chain's shared images, the layout and its bars, the
-// changed runs put straight or scaled through the strip, the overlays from images of their own.
+// The X11 shared-memory present path: the chain's images, layout, changed runs and overlays.
 #include "platform/sdl/sdl_xshmpath.h"
 
 #include <cstdint>

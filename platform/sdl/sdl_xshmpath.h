@@ -1,7 +1,4 @@
-// The X11 shared-memory present path: the flip chain's buffers are shared images the X server
-// reads (sdl_xshm.h), so that at 1:1 the program's own row copy is the only pass over the
-// frame; scaled, the changed rows go through a strip of shared memory reused chunk by chunk.
-// The bars are the window's background, never drawn per frame.
+// The X11 shared-memory present path: frames put from shared images of our own (MIT-SHM).
 #pragma once
 
 #include <cstddef>
