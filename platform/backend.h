@@ -6,6 +6,8 @@
 // MessageBoxA. Exactly one backend is linked into an executable.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/base_types.h"
 
 // ---- Supplied by the backend -------------------------------------------------------------
@@ -59,6 +61,15 @@ HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD bpp);
 // Bytes between rows for a surface whose rows hold row_bytes. The shared code allocates
 // max(pitch, row_bytes) bytes per row so that even a nonsense pitch stays in bounds.
 LONG BACKEND_SurfacePitch(DWORD row_bytes);
+
+// Memory for the flip chain's two buffers, each rows rows of stride bytes, so that a backend can
+// hand out memory its display reads itself (shared with a display server): true fills
+// buffers[0] (the primary's) and buffers[1]. False lets the shared code allocate them itself.
+// Called by the shared code when the chain is made and again when it is rebuilt after a loss,
+// never while a buffer is locked. The memory stays the backend's and valid until the next call
+// or PLAT_ResetShared; from the next call on the shared code no longer touches what an earlier
+// call gave. Flip trades the two pointers as it trades the buffers.
+bool BACKEND_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]);
 
 // Shows the surface that Flip is making visible. DD_OK, DDERR_WASSTILLDRAWING (the shared code
 // then swaps nothing) or DDERR_SURFACELOST. The real backend paces here. A backend may leave the

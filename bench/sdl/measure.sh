@@ -9,7 +9,8 @@
 #   bench/sdl/measure.sh [BUILD_DIR [ROUNDS [x11 | wayland | wlshm]]]
 #
 # Defaults: build-bench (configured Release if missing), 5 rounds, both display servers;
-# wlshm: only the wl_shm programs and bandroll on weston.
+# wlshm: only the wl_shm programs and bandroll on weston. BASELINE=PATH names another bandroll
+# binary (an earlier build) that runs as "baseline" in the same X11 rounds.
 #
 # CPU is read from /proc/PID/task/*/schedstat (nanoseconds on a CPU) of the program and of the
 # display server; frames are counted from the band's roll, which every program advances one
@@ -93,6 +94,7 @@ launch() {
     case $1 in
         bandroll) command=("$bandroll") ;;
         bandroll-*) command=(env SDL_RENDER_DRIVER="${1#bandroll-}" "$bandroll") ;;
+        baseline) command=("$BASELINE") ;;
         xshm) command=("$xshm") ;;
         xshm-band) command=("$xshm" --band) ;;
         floor) command=("$floor") ;;
@@ -199,12 +201,13 @@ wrap=()
 # ---- X11: CPU per frame, peak memory ----------------------------------------------------------
 server_kind=x11
 x11_programs=(bandroll xshm xshm-band floor-software)
+[ -n "${BASELINE:-}" ] && x11_programs+=(baseline)
 x11_sizes=(640x480 1280x960 1920x1080 3840x2160)
 [ "$only" = wayland ] || [ "$only" = wlshm ] && x11_sizes=()
 for size in "${x11_sizes[@]}"; do
     start_x "$size"
     server=$xvfb
-    rm -f "$work"/bandroll "$work"/xshm* "$work"/floor*
+    rm -f "$work"/bandroll "$work"/baseline "$work"/xshm* "$work"/floor*
     for _ in $(seq "$rounds"); do
         for name in "${x11_programs[@]}"; do
             round "$name"
@@ -217,6 +220,11 @@ for size in "${x11_sizes[@]}"; do
             "$size" "$(total bandroll)" "$(total xshm)" "$(calc "$(total bandroll) / $(total xshm)")" \
             "$(total xshm-band)" "$(calc "$(total bandroll) / $(total xshm-band)")" \
             "$(calc "$(column bandroll 4) / 1024")" "$(calc "$(column xshm-band 4) / 1024")")
+    fi
+    if [ -s "$work/baseline" ]; then
+        goals[2-$size]+=$(printf '; baseline %.3f ms/frame (%.2fx xshm_floor, %.2fx xshm_floor --band), VmHWM %.1f MB' \
+            "$(total baseline)" "$(calc "$(total baseline) / $(total xshm)")" \
+            "$(calc "$(total baseline) / $(total xshm-band)")" "$(calc "$(column baseline 4) / 1024")")
     fi
     if [ "$size" = 640x480 ]; then
         goals[3]=$(printf 'goal 3, 640x480: bandroll VmHWM %.1f MB, xshm_floor %.1f MB, present_floor %.1f MB (goal 25 MB at most)' \
@@ -242,6 +250,10 @@ for size in "${x11_sizes[@]}"; do
         pacing bandroll >"$work/pacing-bandroll"
         pacing xshm >"$work/pacing-xshm"
         goals[5]="goal 5, 640x480, flip intervals over $pacing_s s: $(cat "$work/pacing-bandroll") (goal: 99th percentile within 1 ms of the period); xshm_floor's: $(cat "$work/pacing-xshm")"
+        if [ -n "${BASELINE:-}" ]; then
+            pacing baseline >"$work/pacing-baseline"
+            goals[5]+="; baseline's: $(cat "$work/pacing-baseline")"
+        fi
     fi
     stop_x
 done

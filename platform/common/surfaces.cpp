@@ -63,8 +63,10 @@ struct ChainSurface final : IDirectDrawSurface7 {
     bool busy() const { return locked || dc != nullptr; }
 
     const bool is_primary;
-    // Whichever buffer this surface holds now; Flip trades it with the other surface's.
-    std::vector<BYTE> memory;
+    // Whichever buffer this surface holds now; Flip trades it with the other surface's. owned
+    // holds it when the shared code allocated it, and is empty when the backend supplied it.
+    BYTE* memory = nullptr;
+    std::vector<BYTE> owned;
     bool locked = false;
     HDC dc = nullptr;
 };
@@ -91,24 +93,46 @@ LONG view_stride() {
     return std::max<LONG>(chain_data.pitch, 0);
 }
 
+// Bytes a buffer row takes at this pitch.
+std::size_t chain_stride(LONG pitch) {
+    return static_cast<std::size_t>(std::max<std::int64_t>(pitch, row_bytes()));
+}
+
 // Bytes a buffer at this pitch takes, 0 when that is more than the layer allows.
 std::uint64_t chain_bytes(LONG pitch) {
-    const std::uint64_t per_row = std::max<std::int64_t>(pitch, row_bytes());
-    const std::uint64_t bytes = per_row * chain_data.height;
+    const std::uint64_t bytes = std::uint64_t{chain_stride(pitch)} * chain_data.height;
     return bytes > kMaxSurfaceBytes ? 0 : bytes;
 }
 
-// Makes both buffers at the backend's current pitch, filled so unwritten bytes show.
+// Gives both buffers memory for pitch, the backend's where it supplies it, filled so that
+// unwritten bytes show. What either held before is no longer touched.
+void allocate_chain(LONG pitch, std::size_t bytes) {
+    ChainSurface* const surfaces[2] = {&primary_surface, &back_surface};
+    BYTE* given[2] = {nullptr, nullptr};
+    const bool supplied = BACKEND_ChainMemory(chain_stride(pitch), chain_data.height, given) &&
+                          given[0] != nullptr && given[1] != nullptr;
+    for (int i = 0; i < 2; ++i) {
+        ChainSurface* s = surfaces[i];
+        if (supplied) {
+            s->owned = std::vector<BYTE>();
+            s->memory = given[i];
+            std::fill_n(s->memory, bytes, PLAT_FILL_BYTE);
+        } else {
+            s->owned.assign(bytes, PLAT_FILL_BYTE);
+            s->memory = s->owned.data();
+        }
+    }
+    chain_data.pitch = pitch;
+}
+
+// Makes both buffers at the backend's current pitch.
 HRESULT build_chain() {
     const LONG pitch = BACKEND_SurfacePitch(row_bytes());
     const std::uint64_t bytes = chain_bytes(pitch);
     if (bytes == 0) {
         return DDERR_GENERIC;
     }
-    chain_data.pitch = pitch;
-    for (ChainSurface* s : {&primary_surface, &back_surface}) {
-        s->memory.assign(bytes, PLAT_FILL_BYTE);
-    }
+    allocate_chain(pitch, bytes);
     return DD_OK;
 }
 
@@ -122,20 +146,23 @@ HRESULT rebuild_chain() {
     if (bytes == 0) {
         return DDERR_GENERIC;
     }
-    std::vector<BYTE>& front = primary_surface.memory;
-    if (pitch != chain_data.pitch) {
-        std::vector<BYTE> moved(bytes, PLAT_FILL_BYTE);
-        for (DWORD y = 0; y < chain_data.height; ++y) {
-            std::copy_n(front.data() + std::size_t{y} * view_stride(), row_bytes(),
-                        moved.data() + std::size_t{y} * std::max<LONG>(pitch, 0));
-        }
-        front = std::move(moved);
-        chain_data.pitch = pitch;
-    }
-    if (chain_data.shown) {
-        back_surface.memory = front;
+    // The front buffer at the new pitch, kept aside: the new buffers may be new memory.
+    std::vector<BYTE> front;
+    const BYTE* old_front = primary_surface.memory;
+    if (pitch == chain_data.pitch) {
+        front.assign(old_front, old_front + bytes);
     } else {
-        back_surface.memory.assign(bytes, PLAT_FILL_BYTE);
+        front.assign(bytes, PLAT_FILL_BYTE);
+        for (DWORD y = 0; y < chain_data.height; ++y) {
+            std::copy_n(old_front + std::size_t{y} * view_stride(), row_bytes(),
+                        front.data() + std::size_t{y} * std::max<LONG>(pitch, 0));
+        }
+    }
+    allocate_chain(pitch, bytes);
+    std::copy(front.begin(), front.end(), primary_surface.memory);
+    if (chain_data.shown) {
+        std::copy(front.begin(), front.end(), back_surface.memory);
+    } else {
         chain_data.hold = true;
     }
     return DD_OK;
@@ -166,7 +193,7 @@ HRESULT ChainSurface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD /*flags*/, HA
     desc->dwWidth = chain_data.width;
     desc->lPitch = chain_data.pitch;
     desc->dwBackBufferCount = is_primary ? 1 : 0;
-    desc->lpSurface = memory.data();
+    desc->lpSurface = memory;
     desc->ddsCaps = DDSCAPS2{is_primary ? kChainCaps : DDSCAPS_BACKBUFFER | DDSCAPS_FLIP, 0, 0, 0};
     return DD_OK;
 }
@@ -202,10 +229,10 @@ HRESULT ChainSurface::Flip(IDirectDrawSurface7* target, DWORD flags) {
         chain_data.hold = false;
         return DD_OK;
     }
-    hr = BACKEND_Present(back_surface.memory.data(), view_stride(), chain_data.width,
-                         chain_data.height);
+    hr = BACKEND_Present(back_surface.memory, view_stride(), chain_data.width, chain_data.height);
     if (hr == DD_OK) {
-        memory.swap(back_surface.memory);
+        std::swap(memory, back_surface.memory);
+        owned.swap(back_surface.owned);
         chain_data.shown = true;
     }
     return hr;
@@ -237,7 +264,7 @@ HRESULT ChainSurface::GetDC(HDC* hdc) {
     if (HRESULT state = usable(*this); state != DD_OK) {
         return state;
     }
-    dc = PLAT_OpenDC(memory.data(), view_stride(), chain_data.width, chain_data.height);
+    dc = PLAT_OpenDC(memory, view_stride(), chain_data.width, chain_data.height);
     if (dc == nullptr) {
         return DDERR_GENERIC;
     }
@@ -393,7 +420,8 @@ int PLAT_LockBalance() {
 void PLAT_ResetSurfaces() {
     chain_data = ChainData{};
     for (ChainSurface* s : {&primary_surface, &back_surface}) {
-        s->memory = std::vector<BYTE>();
+        s->memory = nullptr;
+        s->owned = std::vector<BYTE>();
         s->locked = false;
         s->dc = nullptr;
     }

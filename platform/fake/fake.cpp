@@ -54,6 +54,10 @@ struct FakeData {
     // scripted message is neither counted nor failed as if the program had made it.
     bool bypass = false;
     LONG pitch = 2560;
+    bool supply_chain = false;
+    // The flip chain's memory the backend supplied last, primary's first; freed at the next
+    // call, so that a layer still writing into it shows under the sanitizers.
+    std::vector<BYTE> chain_memory[2];
     int screen_width = 640;
     int screen_height = 480;
     Clock ticks{0, 0};
@@ -246,6 +250,17 @@ HRESULT BACKEND_Restore() {
     return DD_OK;
 }
 
+bool BACKEND_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]) {
+    for (int i = 0; i < 2; ++i) {
+        data.chain_memory[i] = std::vector<BYTE>();
+        if (data.supply_chain) {
+            data.chain_memory[i].assign(stride * rows, 0);
+            buffers[i] = data.chain_memory[i].data();
+        }
+    }
+    return data.supply_chain;
+}
+
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
     ++data.frame_count;
     if (data.keep > 0) {
@@ -338,6 +353,15 @@ unsigned FAKE_CallCount(const char* call) {
 
 void FAKE_SetPitch(LONG pitch) {
     data.pitch = pitch;
+}
+
+void FAKE_SupplyChainMemory(bool supply) {
+    data.supply_chain = supply;
+}
+
+const BYTE* FAKE_ChainMemory(int which) {
+    const std::vector<BYTE>& memory = data.chain_memory[which];
+    return memory.empty() ? nullptr : memory.data();
 }
 
 void FAKE_SetScreenSize(int width, int height) {

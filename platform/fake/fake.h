@@ -79,6 +79,15 @@ unsigned FAKE_CallCount(const char* call);
 // Pitch of surfaces made from now on (any value, 0 and less than a row included).
 void FAKE_SetPitch(LONG pitch);
 
+// Whether the backend supplies the flip chain's memory from now on (BACKEND_ChainMemory), as a
+// display that reads the buffers itself does: fresh blocks at each call, the ones given before
+// freed then. Off after a reset: the shared code allocates.
+void FAKE_SupplyChainMemory(bool supply);
+
+// The block the backend supplied last for the primary (0) or the back buffer (1) as the chain
+// was made or rebuilt; null when it supplied none.
+const BYTE* FAKE_ChainMemory(int which);
+
 // The desktop size GetSystemMetrics reports.
 void FAKE_SetScreenSize(int width, int height);
 

@@ -166,6 +166,10 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
     return hr;
 }
 
+bool BACKEND_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]) {
+    return DEV_ChainMemory(stride, rows, buffers);
+}
+
 HRESULT BACKEND_Restore() {
     return DEV_Restore();
 }

@@ -13,6 +13,7 @@
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_wlshmpath.h"
 #include "platform/sdl/sdl_x11.h"
+#include "platform/sdl/sdl_xshmpath.h"
 #include "platform/surfaces.h"
 
 namespace {
@@ -22,7 +23,7 @@ constexpr DWORD PITCH_ALIGN = 64;
 
 // The ways a frame reaches the screen. A new one is one more value here, one more branch in
 // ChoosePath and in each switch below.
-enum class Path { NONE, WINDOW_SURFACE, RENDERER, WAYLAND_SHM };
+enum class Path { NONE, WINDOW_SURFACE, RENDERER, WAYLAND_SHM, X11_SHM };
 
 SDL_Window* target = nullptr;
 Path path = Path::NONE;
@@ -50,6 +51,7 @@ void DropPath() {
     REND_Drop();
     SURF_Forget();
     WLP_Close();
+    XSP_Close();
     path = Path::NONE;
     target = nullptr;
     lost = false;
@@ -60,13 +62,20 @@ bool RendererNamed() {
     return SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
 }
 
+// Where the CPU draws on X11: shared images of our own, which the flip chain's buffers become,
+// where the display takes them; else SDL's window surface.
+Path CpuPathOnX11(SDL_Window* window) {
+    return XSP_Open(window) ? Path::X11_SHM : Path::WINDOW_SURFACE;
+}
+
 // The present path for window, chosen once: the window surface where OpenGL would be drawn
 // by the CPU (known before any OpenGL context is made, so Mesa is never loaded for nothing)
 // and on the drivers that show nothing, and on Wayland there buffers of our own (the window
-// was made for them, see DEV_WindowFlags); else a renderer, dropped again for the window
-// surface when it turns out to be OpenGL drawn by the CPU after all. A renderer named in
-// SDL_RENDER_DRIVER is used as named. The window surface takes the frame's words only where
-// the display's pixels are 32-bit xRGB; elsewhere (15, 16 or 30 bits) a renderer converts.
+// was made for them, see DEV_WindowFlags), on X11 shared images of our own where the server
+// takes them; else a renderer, dropped again for the CPU's path when it turns out to be
+// OpenGL drawn by the CPU after all. A renderer named in SDL_RENDER_DRIVER is used as named.
+// The CPU's paths take the frame's words only where the display's pixels are 32-bit xRGB;
+// elsewhere (15, 16 or 30 bits) a renderer converts.
 Path ChoosePath(SDL_Window* window) {
     const bool renderer_named = RendererNamed();
     if (depth_refused) {
@@ -82,7 +91,7 @@ Path ChoosePath(SDL_Window* window) {
             return Path::WINDOW_SURFACE;
         }
         if (VID_DriverIs("x11") && REND_GlWouldBeOnCpu(window)) {
-            return Path::WINDOW_SURFACE;
+            return CpuPathOnX11(window);
         }
     }
     if (!REND_Make(window)) {
@@ -98,7 +107,7 @@ Path ChoosePath(SDL_Window* window) {
     }
     if (!renderer_named && words_fit && VID_DriverIs("x11") && REND_MadeGlOnCpu()) {
         REND_Drop();
-        return Path::WINDOW_SURFACE;
+        return CpuPathOnX11(window);
     }
     return Path::RENDERER;
 }
@@ -123,6 +132,8 @@ bool MakeFrameStore() {
             return REND_MakeTexture(frame_width, frame_height);
         case Path::WAYLAND_SHM:
             return WLP_Prepare(frame_width, frame_height);
+        case Path::X11_SHM:
+            return XSP_Prepare(frame_width, frame_height);
         case Path::WINDOW_SURFACE:
         case Path::NONE:
             break;
@@ -184,6 +195,24 @@ HRESULT PresentToSurface(const void* pixels, LONG pitch) {
     }
     path = Path::RENDERER;
     return PresentToRenderer(pixels, pitch);
+}
+
+// A failure there (no shared memory left) sends the frames to the window surface from then on.
+HRESULT PresentToXshm(const void* pixels, LONG pitch) {
+    const void* previous = shown_pitch == pitch ? shown_pixels : nullptr;
+    switch (XSP_Present(target, pixels, static_cast<int>(pitch), previous, &has_frame)) {
+        case XSP_Result::SHOWN:
+            return DD_OK;
+        case XSP_Result::FAILED:
+            break;
+    }
+    XSP_Close();
+    ForgetFrame();
+    if (!SURF_Prepare(frame_width, frame_height)) {
+        return DDERR_GENERIC;
+    }
+    path = Path::WINDOW_SURFACE;
+    return PresentToSurface(pixels, pitch);
 }
 
 }  // namespace
@@ -253,6 +282,9 @@ HRESULT DEV_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
         case Path::WAYLAND_SHM:
             ready = WLP_IsOpen();
             break;
+        case Path::X11_SHM:
+            ready = XSP_IsOpen();
+            break;
     }
     if (lost || !ready) {
         return DDERR_SURFACELOST;
@@ -271,6 +303,9 @@ HRESULT DEV_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
             break;
         case Path::WAYLAND_SHM:
             hr = PresentToWayland(pixels, pitch);
+            break;
+        case Path::X11_SHM:
+            hr = PresentToXshm(pixels, pitch);
             break;
         case Path::NONE:
             break;
@@ -324,6 +359,9 @@ void DEV_Redraw() {
         case Path::WAYLAND_SHM:
             WLP_Redraw(target, shown_pixels, static_cast<int>(shown_pitch));
             break;
+        case Path::X11_SHM:
+            XSP_Redraw(target, shown_pixels, static_cast<int>(shown_pitch));
+            break;
         case Path::NONE:
             break;
     }
@@ -341,6 +379,20 @@ void DEV_LayoutChanged() {
     if (path == Path::WAYLAND_SHM) {
         WLP_Forget();
     }
+    if (path == Path::X11_SHM) {
+        XSP_Forget();
+    }
+}
+
+void DEV_Exposed() {
+    // The server painted the background over what was exposed: the next frame is sent whole.
+    if (path == Path::X11_SHM) {
+        XSP_Forget();
+    }
+}
+
+bool DEV_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]) {
+    return path == Path::X11_SHM && XSP_ChainMemory(stride, rows, buffers);
 }
 
 bool DEV_ShownFrame(const void** pixels, int* pitch, int* width, int* height) {
@@ -364,6 +416,9 @@ DEV_Description DEV_Describe() {
         description.name = "wl_shm";
         description.vsync = true;
         WLP_Size(&description.out_width, &description.out_height);
+    } else if (path == Path::X11_SHM) {
+        description.name = "xshm";
+        XSP_Size(&description.out_width, &description.out_height);
     } else {
         SURF_Size(&description.out_width, &description.out_height);
     }

@@ -1,7 +1,9 @@
 // The SDL2 backend's display device: the present path chosen once per window (the window
-// surface, a renderer or Wayland buffers of our own), the frame's size, lost state, the frame
-// last shown and redraws.
+// surface, a renderer, Wayland buffers or X11 shared images of our own), the frame's size, lost
+// state, the frame last shown and redraws.
 #pragma once
+
+#include <cstddef>
 
 #include <SDL.h>
 
@@ -45,6 +47,14 @@ void DEV_Redraw();
 // Called when where the frame goes changed (the scale mode): the window-surface path draws
 // its bars and the whole frame again at the next present or redraw.
 void DEV_LayoutChanged();
+
+// Called by the event pump when the window's contents were exposed: a path whose frames the
+// server forgets there sends the next one whole.
+void DEV_Exposed();
+
+// The device hook for BACKEND_ChainMemory: the X11 shared-memory path hands out its shared
+// images (the server reads the frame where the program drew it); false everywhere else.
+bool DEV_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]);
 
 // The frame the last flip showed, exact as the program drew it (words 0x00RRGGBB, rows pitch
 // bytes apart), for screenshots; it stays valid until the next flip. False when none is

@@ -102,6 +102,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
             SendSetCursor(hwnd);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
+            DEV_Exposed();
             // While active the next frame repaints anyway.
             if (!focused) {
                 DEV_Redraw();

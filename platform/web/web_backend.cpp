@@ -256,6 +256,11 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
     return DD_OK;
 }
 
+// The shared code allocates the flip chain.
+bool BACKEND_ChainMemory(std::size_t /*stride*/, DWORD /*rows*/, BYTE* /*buffers*/[2]) {
+    return false;
+}
+
 HRESULT BACKEND_Restore() {
     if (data.shown != nullptr) {
         WebSwapRedBlue(data.shown, data.frame_width, data.frame_height, data.pitch, WEB_UNUSED);

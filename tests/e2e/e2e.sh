@@ -115,6 +115,29 @@ for renderer in default opengl; do
 done
 stop_x
 
+# ---- the X11 present paths: shared images of its own, SDL's window surface without MIT-SHM ---
+# Each row: Xvfb's extra option | the path --verbose names. Both show the same frame.
+paths=(
+    "|renderer xshm,"
+    "-extension MIT-SHM|renderer window surface,"
+)
+for row in "${paths[@]}"; do
+    IFS='|' read -r option want <<<"$row"
+    # shellcheck disable=SC2086  # no option, or one of two words
+    start_x 640x480 24 $option
+    (cd "$work/pic" && exec "$bandroll" --verbose) >"$work/out" 2>"$work/err" &
+    pid=$!
+    groups+=("$pid")
+    wait_window
+    seen=$(judge frame)
+    kill -TERM "$pid" 2>/dev/null
+    wait_exit 5
+    report "640x480${option:+ with $option}: the frame through the ${want%,}, the one line, SIGTERM exits 0" \
+        "$([ -n "$(offset_of "$seen")" ] && [ "$code" = 0 ] && grep -q "$want" "$work/err" && [ "$(wc -l <"$work/err")" = 1 ] && echo 1)" \
+        "$seen, exit $code, $(tr '\n' '|' <"$work/err")"
+    stop_x
+done
+
 # ---- displays of other depths --------------------------------------------------------------
 # Each row: bits per pixel | how far the judge lets each channel be off | what is seen: "shown"
 # (the picture, then SIGTERM exits 0) or the line of a refusal (the box, exit 1 on SIGTERM).

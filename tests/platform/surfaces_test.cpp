@@ -146,35 +146,70 @@ TEST_F(SurfacesTest, LostSurfacesRefuseUntilRestored) {
 TEST_F(SurfacesTest, RestoreKeepsTheFrameOnScreenInBothBuffersAtTheNewPitch) {
     constexpr DWORD kW = 8, kH = 3;
     const std::vector<std::uint32_t> shown(kW * kH, 0x00A1A2A3);
-    for (LONG pitch : {LONG{kW * 4}, LONG{kW * 4 + 8}, LONG{kW * 4 + 40}}) {
-        SCOPED_TRACE(testing::Message() << "pitch after the loss " << pitch);
-        FAKE_Reset();
-        FAKE_SetPitch(kW * 4 + 8);
-        MakeChain(kW, kH);
-        Fill(back, 0x00A1A2A3);
-        ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-        Fill(back, 0x00B1B2B3);  // drawn, never shown: an older frame than the one on screen
-        PLAT_LoseSurfaces();
-        FAKE_SetPitch(pitch);
-        ASSERT_EQ(primary->Restore(), DD_OK);
+    for (bool supplied : {false, true})
+        for (LONG pitch : {LONG{kW * 4}, LONG{kW * 4 + 8}, LONG{kW * 4 + 40}}) {
+            SCOPED_TRACE(testing::Message() << "pitch after the loss " << pitch
+                                            << (supplied ? ", memory the backend's" : ""));
+            FAKE_Reset();
+            FAKE_SupplyChainMemory(supplied);
+            FAKE_SetPitch(kW * 4 + 8);
+            MakeChain(kW, kH);
+            Fill(back, 0x00A1A2A3);
+            ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+            Fill(back, 0x00B1B2B3);  // drawn, never shown: an older frame than the one on screen
+            PLAT_LoseSurfaces();
+            FAKE_SetPitch(pitch);
+            ASSERT_EQ(primary->Restore(), DD_OK);
 
-        for (IDirectDrawSurface7* s : {primary, back}) {
-            DDSURFACEDESC2 desc = Lock(s);
-            EXPECT_EQ(desc.lPitch, pitch);
-            for (DWORD y = 0; y < kH; ++y) {
-                const BYTE* row = static_cast<BYTE*>(desc.lpSurface) + y * pitch;
-                EXPECT_EQ(Bytes(row, kW * 4), Bytes(shown.data(), kW * 4)) << "row " << y;
-                EXPECT_EQ(Bytes(row + kW * 4, pitch - kW * 4),
-                          std::vector<BYTE>(pitch - kW * 4, FAKE_FILL_BYTE))
-                    << "padding of row " << y;
+            for (IDirectDrawSurface7* s : {primary, back}) {
+                DDSURFACEDESC2 desc = Lock(s);
+                EXPECT_EQ(desc.lPitch, pitch);
+                for (DWORD y = 0; y < kH; ++y) {
+                    const BYTE* row = static_cast<BYTE*>(desc.lpSurface) + y * pitch;
+                    EXPECT_EQ(Bytes(row, kW * 4), Bytes(shown.data(), kW * 4)) << "row " << y;
+                    EXPECT_EQ(Bytes(row + kW * 4, pitch - kW * 4),
+                              std::vector<BYTE>(pitch - kW * 4, FAKE_FILL_BYTE))
+                        << "padding of row " << y;
+                }
+                s->Unlock(nullptr);
             }
-            s->Unlock(nullptr);
+            // Nothing drawn since: the flip repeats the frame on screen.
+            ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+            ASSERT_EQ(FAKE_FrameCount(), 2u);
+            EXPECT_EQ(FAKE_Frame(1), shown);
         }
-        // Nothing drawn since: the flip repeats the frame on screen.
+}
+
+// A backend that supplies the chain's memory (a display that reads it itself) gets its own
+// blocks back from Lock, traded by each Flip, and fresh ones after a loss.
+TEST_F(SurfacesTest, SuppliedMemoryIsTheChainsAndFlipTradesIt) {
+    FAKE_SupplyChainMemory(true);
+    FAKE_SetPitch(40);
+    MakeChain(8, 2);
+    const BYTE* first[2] = {FAKE_ChainMemory(0), FAKE_ChainMemory(1)};
+    ASSERT_NE(first[0], nullptr);
+    ASSERT_NE(first[1], nullptr);
+    auto where = [](IDirectDrawSurface7* s) {
+        DDSURFACEDESC2 desc = Lock(s);
+        s->Unlock(nullptr);
+        return static_cast<const BYTE*>(desc.lpSurface);
+    };
+    EXPECT_EQ(where(primary), first[0]);
+    EXPECT_EQ(where(back), first[1]);
+    EXPECT_EQ(Bytes(first[1], 40 * 2), std::vector<BYTE>(40 * 2, FAKE_FILL_BYTE));
+    for (int flip = 1; flip <= 3; ++flip) {
+        Fill(back, 0x00D0D0D0 + flip);
         ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-        ASSERT_EQ(FAKE_FrameCount(), 2u);
-        EXPECT_EQ(FAKE_Frame(1), shown);
+        EXPECT_EQ(where(primary), first[flip % 2]) << "flip " << flip;
+        EXPECT_EQ(where(back), first[(flip + 1) % 2]) << "flip " << flip;
+        EXPECT_EQ(FAKE_Frame(flip - 1), std::vector<std::uint32_t>(8 * 2, 0x00D0D0D0 + flip));
     }
+    PLAT_LoseSurfaces();
+    ASSERT_EQ(primary->Restore(), DD_OK);
+    EXPECT_EQ(where(primary), FAKE_ChainMemory(0));
+    EXPECT_EQ(where(back), FAKE_ChainMemory(1));
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    EXPECT_EQ(FAKE_Frame(3), std::vector<std::uint32_t>(8 * 2, 0x00D0D0D3));
 }
 
 TEST_F(SurfacesTest, RestoreBeforeAnyFrameWasShownHoldsBackTheNextFlip) {

@@ -145,6 +145,11 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
     return hr;
 }
 
+// The shared code allocates the flip chain.
+bool BACKEND_ChainMemory(std::size_t /*stride*/, DWORD /*rows*/, BYTE* /*buffers*/[2]) {
+    return false;
+}
+
 HRESULT BACKEND_Restore() {
     return W32DEV_Restore();
 }
