@@ -61,11 +61,9 @@ HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD bpp);
 LONG BACKEND_SurfacePitch(DWORD row_bytes);
 
 // Shows the surface that Flip is making visible. DD_OK, DDERR_WASSTILLDRAWING (the shared code
-// then swaps nothing) or DDERR_SURFACELOST. The real backend paces here. The buffer becomes the
-// front buffer, unchanged until the next Flip, so a backend may compare the next frame with it
-// (the web backend does). A backend may also leave it converted in place to its display's byte
-// order: the shared code reads it again only to repeat it after a loss, and BACKEND_Restore puts
-// it back first.
+// then swaps nothing) or DDERR_SURFACELOST. The real backend paces here. A backend may leave the
+// shown buffer converted in place to its display's byte order (the web backend does): the shared
+// code reads it again only to repeat it after a loss, and BACKEND_Restore puts it back first.
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height);
 
 // Rebuilds what the backend needs after its surfaces were lost.

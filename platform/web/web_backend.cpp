@@ -8,12 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/clocks.h"
 #include "platform/common/params.h"
-#include "platform/desktop/changed_rows.h"
 #include "platform/surfaces.h"
 #include "platform/window.h"
 
@@ -32,34 +30,20 @@ enum WebEvent {
 // Frames larger than this on a side are refused rather than allocated.
 constexpr DWORD WEB_MAX_FRAME_SIDE = 4096;
 constexpr int WEB_BYTES_PER_PIXEL = 4;
-// The canvas's alpha byte: opaque.
-constexpr std::uint32_t WEB_OPAQUE = 0xFF000000;
+// The fourth byte of a pixel: the canvas's alpha (opaque), the surface's unused 0.
+constexpr std::uint8_t WEB_OPAQUE = 0xFF;
+constexpr std::uint8_t WEB_UNUSED = 0;
 
 struct WebData {
     bool active = false;  // what the program was last told
     bool lost = false;
     DWORD frame_width = 0;
     DWORD frame_height = 0;
-    // The frame last presented, as the program drew it: the flip chain's front buffer, which the
-    // program never draws on. The next frame is compared with it; null when the canvas has to be
-    // drawn whole (the first frame, after a loss).
-    const std::uint32_t* shown = nullptr;
-    // The canvas's picture in its own byte order, frame_width x frame_height, handed to
-    // putImageData; only what changed is converted into it.
-    std::vector<std::uint32_t> image;
+    LONG pitch = 0;
+    // The buffer last shown, left in the canvas's byte order; the flip chain's front buffer.
+    std::uint32_t* shown = nullptr;
 };
 WebData data;
-
-// What one present converted: the frame it reads and the rectangle it has changed so far
-// (empty while x0 >= x1), which is all the canvas is sent.
-struct WebDirty {
-    const std::uint8_t* frame;
-    LONG pitch;
-    int x0;
-    int x1;
-    int y0;
-    int y1;
-};
 
 // clang-format off
 EM_JS(int, web_take_event, (int* a, int* b), {
@@ -78,10 +62,9 @@ EM_JS(void, web_screen_size, (int* width, int* height), {
 EM_JS(void, web_show_cursor, (int visible), { BandrollPage.showCursor(visible !== 0); });
 EM_JS(void, web_keep_screen_on, (int on), { BandrollPage.keepScreenOn(on !== 0); });
 EM_JS(void, web_frame_size, (int width, int height), { BandrollPage.frameSize(width, height); });
-EM_ASYNC_JS(void, web_show_frame, (const std::uint32_t* rgba, int width, int height, int x, int y,
-                                   int w, int h), {
+EM_ASYNC_JS(void, web_show_frame, (const std::uint32_t* rgba, int width, int height), {
     await BandrollPage.animationFrame();
-    BandrollPage.draw(HEAPU8.buffer, rgba, width, height, x, y, w, h);
+    BandrollPage.draw(HEAPU8.buffer, rgba, width, height);
 });
 EM_ASYNC_JS(void, web_box, (const char* text, const char* caption), {
     await BandrollPage.box(UTF8ToString(caption), UTF8ToString(text));
@@ -150,36 +133,31 @@ bool DeliverQueued() {
     return delivered;
 }
 
-// Surface words are 0x00RRGGBB (bytes B, G, R, 0); the canvas takes bytes R, G, B, A. Converts
-// the changed rows' changed columns into the canvas's picture, one byte shuffle per four pixels,
-// and widens the rectangle the canvas is sent to cover them.
-void WebConvertRun(void* context, int x0, int x1, int y0, int y1) {
-    auto* dirty = static_cast<WebDirty*>(context);
-    const std::size_t width = data.frame_width;
+// Surface words are 0x00RRGGBB (bytes B, G, R, 0); the canvas takes bytes R, G, B, A. Swapping
+// the first and third byte of each pixel is its own inverse, so one loop converts either way:
+// one byte shuffle per four pixels, the fourth byte then set to the given value.
+void WebSwapRedBlue(std::uint32_t* pixels, DWORD width, DWORD height, LONG pitch,
+                    std::uint8_t fourth) {
     const v128_t keep = wasm_i32x4_splat(0x00FFFFFF);
-    const v128_t alpha = wasm_i32x4_splat(static_cast<std::int32_t>(WEB_OPAQUE));
-    for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* in = dirty->frame + std::ptrdiff_t{y} * dirty->pitch;
-        std::uint32_t* out = data.image.data() + std::size_t(y) * width;
-        int x = x0;
-        for (; x + 4 <= x1; x += 4) {
-            const v128_t pixels = wasm_v128_load(in + std::size_t(x) * WEB_BYTES_PER_PIXEL);
-            const v128_t swapped = wasm_i8x16_shuffle(pixels, pixels, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9,
-                                                      8, 11, 14, 13, 12, 15);
-            wasm_v128_store(out + x, wasm_v128_or(wasm_v128_and(swapped, keep), alpha));
+    const v128_t top = wasm_i32x4_splat(static_cast<std::int32_t>(std::uint32_t{fourth} << 24));
+    for (DWORD y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint8_t*>(pixels) + std::size_t{y} * pitch;
+        DWORD x = 0;
+        for (; x + 4 <= width; x += 4) {
+            std::uint8_t* at = row + std::size_t{x} * WEB_BYTES_PER_PIXEL;
+            const v128_t swapped =
+                wasm_i8x16_shuffle(wasm_v128_load(at), wasm_v128_load(at), 2, 1, 0, 3, 6, 5, 4, 7,
+                                   10, 9, 8, 11, 14, 13, 12, 15);
+            wasm_v128_store(at, wasm_v128_or(wasm_v128_and(swapped, keep), top));
         }
-        for (; x < x1; ++x) {
-            const std::uint8_t* at = in + std::size_t(x) * WEB_BYTES_PER_PIXEL;
-            out[x] = WEB_OPAQUE | std::uint32_t{at[0]} << 16 | std::uint32_t{at[1]} << 8 | at[2];
+        for (; x < width; ++x) {
+            std::uint8_t* at = row + std::size_t{x} * WEB_BYTES_PER_PIXEL;
+            const std::uint8_t first = at[0];
+            at[0] = at[2];
+            at[2] = first;
+            at[3] = fourth;
         }
     }
-    if (dirty->x0 >= dirty->x1) {
-        *dirty = WebDirty{dirty->frame, dirty->pitch, x0, x1, y0, y1};
-        return;
-    }
-    dirty->x0 = x0 < dirty->x0 ? x0 : dirty->x0;
-    dirty->x1 = x1 > dirty->x1 ? x1 : dirty->x1;
-    dirty->y1 = y1;  // runs come from the top down
 }
 
 }  // namespace
@@ -248,8 +226,6 @@ HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD bpp) {
     }
     data.frame_width = width;
     data.frame_height = height;
-    data.image.assign(std::size_t{width} * height, WEB_OPAQUE);
-    data.shown = nullptr;
     web_frame_size(static_cast<int>(width), static_cast<int>(height));
     return DD_OK;
 }
@@ -258,9 +234,10 @@ LONG BACKEND_SurfacePitch(DWORD row_bytes) {
     return static_cast<LONG>(row_bytes);
 }
 
-// Only what changed since the frame shown is converted and sent to the canvas: the band, the
-// text, nothing at all for a repeated frame. The front buffer still holds the frame presented
-// last (the program draws on the back buffer only), so comparing with it finds exactly that.
+// The canvas reads the frame where it lies: the buffer is converted in place, one pass, and
+// handed to putImageData. The flip chain gives the program the other buffer to draw next, which
+// it writes whole; this one is read again only to repeat the frame after a loss, and Restore
+// puts it back in the surface's order first.
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
     if (data.lost) {
         return DDERR_SURFACELOST;
@@ -269,20 +246,21 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
         pitch != static_cast<LONG>(width * WEB_BYTES_PER_PIXEL)) {
         return DDERR_INVALIDPARAMS;
     }
-    const auto* frame = static_cast<const std::uint8_t*>(pixels);
-    WebDirty dirty{frame, pitch, 0, 0, 0, 0};
-    ROWS_FindChanged(ROWS_Frame{frame, pitch, static_cast<int>(width), static_cast<int>(height)},
-                     data.shown, pitch, data.shown == nullptr, WebConvertRun, &dirty);
-    data.shown = static_cast<const std::uint32_t*>(pixels);
-    web_show_frame(data.image.data(), static_cast<int>(width), static_cast<int>(height), dirty.x0,
-                   dirty.y0, dirty.x1 - dirty.x0, dirty.y1 - dirty.y0);
+    // The layer's own surface memory, handed over read-only to every backend; this one owns
+    // the conversion's undoing (BACKEND_Restore).
+    auto* words = static_cast<std::uint32_t*>(const_cast<void*>(pixels));
+    WebSwapRedBlue(words, width, height, pitch, WEB_OPAQUE);
+    data.shown = words;
+    data.pitch = pitch;
+    web_show_frame(words, static_cast<int>(width), static_cast<int>(height));
     return DD_OK;
 }
 
-// The canvas may have lost its pixels, and the chain's buffers are made anew: the next frame is
-// sent whole.
 HRESULT BACKEND_Restore() {
-    data.shown = nullptr;
+    if (data.shown != nullptr) {
+        WebSwapRedBlue(data.shown, data.frame_width, data.frame_height, data.pitch, WEB_UNUSED);
+        data.shown = nullptr;
+    }
     data.lost = false;
     return DD_OK;
 }

@@ -120,19 +120,22 @@ const BandrollPage = (() => {
     });
   }
 
-  // The program keeps the canvas's picture in its own memory and says which rectangle of it
-  // changed (none for a repeated frame); only that is put. The wrapper is made again only when
-  // that memory moved (the module's memory grew, a new run) or the frame's size changed.
-  let image = null;
-  function draw(memory, address, width, height, x, y, w, h) {
-    if (!image || image.data.buffer !== memory || image.data.byteOffset !== address ||
-        image.width !== width || image.height !== height) {
+  // The frame is read where the program left it, in either of the flip chain's two buffers;
+  // a wrapper is made once per buffer, and again only when that memory moved (the module's
+  // memory grew) or the frame's size changed.
+  let images = new Map();
+  function draw(memory, address, width, height) {
+    let image = images.get(address);
+    if (!image || image.data.buffer !== memory || image.width !== width ||
+        image.height !== height) {
+      if (images.size >= 2) {
+        images = new Map();
+      }
       image = new ImageData(new Uint8ClampedArray(memory, address, width * height * 4), width,
                             height);
+      images.set(address, image);
     }
-    if (w > 0 && h > 0) {
-      context.putImageData(image, 0, 0, x, y, w, h);
-    }
+    context.putImageData(image, 0, 0);
     if (state.frames === 0) {
       if (state.firstFrameAt === 0) {
         state.firstFrameAt = performance.now();
