@@ -291,13 +291,20 @@ check('a hidden page stops the frames at no CPU and showing it again resumes the
   return back ? null : 'frames did not resume after visibilitychange to visible';
 });
 
-check('a lost canvas is restored and the frames go on in their own colours',
+check('a lost canvas is restored whole and the frames go on in their own colours',
       async ({browser, site, picture}) => {
   const page = await openPage(browser, site.url);
   if (!(await running(page))) return 'no frames drawn';
   const problems = [];
   for (let i = 0; i < 3; i++) {
-    await page.evaluate(() => document.getElementById('screen').dispatchEvent(new Event('contextlost')));
+    // As a real loss does, the canvas's pixels go (here painted over), outside the band too.
+    await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const context = canvas.getContext('2d');
+      context.fillStyle = '#f0f';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      canvas.dispatchEvent(new Event('contextlost'));
+    });
     const start = await frames(page);
     await until(page, (n) => BandrollPage.state.frames > n + 3, 5000, start);
     const roll = rollOf(await canvasRgb(page), picture);
