@@ -98,14 +98,14 @@ bool Encode(const void* pixels, int pitch, int width, int height, std::vector<st
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    // A null buffer asks for the size alone (png_image_write_get_memory_size).
-    bool encoded = png_calls.write_to_memory(&image, nullptr, &size, 0, rgb.data(),
+    // Encoded once into room for the largest PNG this image can give, then cut to its size:
+    // asking for the size first (a null buffer) encodes it twice, and the encoding is most of
+    // the frame a screenshot holds up.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    png->resize(size);
+    bool encoded = png_calls.write_to_memory(&image, png->data(), &size, 0, rgb.data(),
                                              width * RGB_BYTES, nullptr) != 0;
     if (encoded) {
-        png->resize(size);
-        encoded = png_calls.write_to_memory(&image, png->data(), &size, 0, rgb.data(),
-                                            width * RGB_BYTES, nullptr) != 0;
         png->resize(size);
     }
     if (!encoded) {
