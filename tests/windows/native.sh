@@ -70,9 +70,11 @@ wine_session "$desktop" "$prefix"
 echo "Wine ready after $(($(now_ms) - t0)) ms"
 
 # ---- a bad option: one line, exit 2, nothing shown -------------------------------------------
-# A malformed value, and a display past the last one (the line lists those there are).
+# A malformed value, and a display past the last one (the line lists those there are, at
+# whatever size: the first program in a fresh prefix can find the virtual desktop not yet at
+# its own size).
 for bad in "--scale=huge|^bandroll: --scale: 'huge'" \
-    "--display=1|^bandroll: --display=1: there is no such display; displays: 0 (1920x1080)"; do
+    "--display=1|^bandroll: --display=1: there is no such display; displays: 0 ([0-9]*x[0-9]*)"; do
     (cd "$work/pic" && exec wine "$bandroll" "${bad%%|*}") >"$work/out" 2>"$work/err" &
     pid=$!
     groups+=("$pid")
