@@ -97,6 +97,7 @@ launch() {
         baseline) command=("$BASELINE") ;;
         xshm) command=("$xshm") ;;
         xshm-band) command=("$xshm" --band) ;;
+        xshm-2pass) command=("$xshm" --two-pass) ;;
         floor) command=("$floor") ;;
         floor-*) command=(env SDL_RENDER_DRIVER="${1#floor-}" "$floor") ;;
         wlshm) command=("$wlshm_present") ;;
@@ -168,6 +169,12 @@ table() {  # table NAME...: one line per program
 
 total() { calc "$(column "$1" 2) + $(column "$1" 3)"; }
 
+# ratio A B: the median over the rounds of A's total over B's in the same round; steadier than
+# the ratio of the medians where the machine's load drifts between rounds.
+ratio() {
+    paste -d' ' "$work/$1" "$work/$2" | awk '{print ($2 + $3) / ($6 + $7)}' | median
+}
+
 # pacing NAME [wayland]: the flip intervals over $pacing_s s, from when each pacer sleep ends
 # (just before the frame is sent): strace stamps a call's entry, its end adds the time it took.
 # On Wayland, where the compositor's frame callbacks pace the frames, from each commit's
@@ -202,24 +209,32 @@ wrap=()
 server_kind=x11
 x11_programs=(bandroll xshm xshm-band floor-software)
 [ -n "${BASELINE:-}" ] && x11_programs+=(baseline)
-x11_sizes=(640x480 1280x960 1920x1080 3840x2160)
+read -r -a x11_sizes <<<"${X11_SIZES:-640x480 1280x960 1920x1080 3840x2160}"
 [ "$only" = wayland ] || [ "$only" = wlshm ] && x11_sizes=()
 for size in "${x11_sizes[@]}"; do
     start_x "$size"
     server=$xvfb
     rm -f "$work"/bandroll "$work"/baseline "$work"/xshm* "$work"/floor*
+    # At 1:1 the floor of bandroll's own design runs too: its two passes, nothing around them.
+    programs=("${x11_programs[@]}")
+    [ "$size" = 640x480 ] && programs+=(xshm-2pass)
     for _ in $(seq "$rounds"); do
-        for name in "${x11_programs[@]}"; do
+        for name in "${programs[@]}"; do
             round "$name"
         done
     done
     echo "== Xvfb $size: per frame, medians of $rounds interleaved rounds =="
-    table "${x11_programs[@]}"
+    table "${programs[@]}"
     if [ "$size" != 1280x960 ]; then
         goals[2-$size]=$(printf 'goal 2, %s: bandroll %.3f ms/frame (client + X server) against xshm_floor %.3f: %.2fx (goal 1.25x at most at 640x480), against xshm_floor --band %.3f: %.2fx (goal 1.10x at most above); VmHWM %.1f MB, xshm_floor --band %.1f MB (goal 30 MB at most at 3840x2160)' \
             "$size" "$(total bandroll)" "$(total xshm)" "$(calc "$(total bandroll) / $(total xshm)")" \
             "$(total xshm-band)" "$(calc "$(total bandroll) / $(total xshm-band)")" \
             "$(calc "$(column bandroll 4) / 1024")" "$(calc "$(column xshm-band 4) / 1024")")
+    fi
+    if [ "$size" = 640x480 ] && [ -s "$work/xshm-2pass" ]; then
+        goals[2-$size]+=$(printf '; round by round %.2fx xshm_floor. The floor of the design (xshm_floor --two-pass: the frame made in its own buffer, then copied row by row into the shared image) %.3f ms/frame, %.2fx xshm_floor round by round; bandroll %.2fx it' \
+            "$(ratio bandroll xshm)" "$(total xshm-2pass)" "$(ratio xshm-2pass xshm)" \
+            "$(ratio bandroll xshm-2pass)")
     fi
     if [ -s "$work/baseline" ]; then
         goals[2-$size]+=$(printf '; baseline %.3f ms/frame (%.2fx xshm_floor, %.2fx xshm_floor --band), VmHWM %.1f MB' \

@@ -3,9 +3,12 @@
 // picture nearest-neighbour in one CPU pass into a shared image of the letterbox size and puts
 // it on a screen-sized window, paced by a 60 Hz deadline.
 //
-//   xshm_floor [--band]    (in a directory holding image.raw; runs until killed)
+//   xshm_floor [--band | --two-pass]    (in a directory holding image.raw; runs until killed)
 //
-// --band sends only the band's rectangle after the first frame.
+// --band sends only the band's rectangle after the first frame. --two-pass (1:1 only) makes
+// the frame as bandroll's design must: restored and rolled into a frame of its own, then copied
+// row by row into the shared image, which is sent whole; the floor of that design, with no
+// platform layer around it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -36,6 +39,7 @@ int FirstShowing(int src, int src_len, int dest_len) {
 
 int main(int argc, char** argv) {
     const bool band_only = argc > 1 && std::strcmp(argv[1], "--band") == 0;
+    const bool two_pass = argc > 1 && std::strcmp(argv[1], "--two-pass") == 0;
     std::vector<std::uint32_t> picture;
     if (!LoadPicture(&picture)) {
         return 1;
@@ -90,6 +94,12 @@ int main(int argc, char** argv) {
     const int band_y0 = FirstShowing(kBandTop, kHeight, area_h);
     const int band_y1 = FirstShowing(kBandBottom, kHeight, area_h);
 
+    std::vector<std::uint32_t> own_frame(two_pass ? kWidth * kHeight : 0);
+    if (two_pass && (area_w != kWidth || area_h != kHeight)) {
+        std::fprintf(stderr, "xshm_floor: --two-pass needs a 640x480 screen\n");
+        return 1;
+    }
+
     int counter = 8;
     bool first = true;
     std::int64_t deadline = NowNs();
@@ -102,7 +112,8 @@ int main(int argc, char** argv) {
         const int offset = counter % kBandHeight;
         int last_fy = -1;
         for (int y = 0; y < area_h; ++y) {
-            auto* out = reinterpret_cast<std::uint32_t*>(image->data + y * image->bytes_per_line);
+            auto* out = two_pass ? own_frame.data() + std::ptrdiff_t{y} * kWidth
+                                 : reinterpret_cast<std::uint32_t*>(image->data + y * image->bytes_per_line);
             const int fy = static_cast<int>(std::int64_t{y} * kHeight / area_h);
             if (fy == last_fy) {
                 std::memcpy(out, out - image->bytes_per_line / 4, std::size_t(area_w) * 4);
@@ -125,6 +136,11 @@ int main(int argc, char** argv) {
                 const int fx = column_of[x];
                 out[x] = (fx >= kBandLeft && fx < kBandRight ? rolled : row)[fx];
             }
+        }
+        // The second pass: the frame into the shared image, row by row at its pitch.
+        for (int y = 0; two_pass && y < area_h; ++y) {
+            std::memcpy(image->data + y * image->bytes_per_line,
+                        own_frame.data() + std::ptrdiff_t{y} * kWidth, std::size_t{kWidth} * 4);
         }
         std::int64_t now = NowNs();
         if (now < deadline) {
