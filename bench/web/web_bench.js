@@ -1,8 +1,10 @@
 // The browser benchmark: node bench/web/web_bench.js BUILD_WEB_DIR
 //
 // In headless Chromium, bandroll's page beside two peers on the same canvas: a plain JavaScript
-// page that makes the same frame (restore and roll in a typed array, putImageData) and a bare
-// page that only puts one 640 x 480 RGBA image each animation frame. Main-thread time per frame
+// page that makes the same frame (restore and roll in a typed array, putImageData), the same
+// page with bandroll's second pass (the frame made in a buffer of its own, then copied row by
+// row into the image: the floor of the program's design) and a bare page that only puts one
+// 640 x 480 RGBA image each animation frame. Main-thread time per frame
 // (the browser's own task-duration metric over a few seconds, divided by the frames drawn) and
 // the time from navigation to the first frame. Rounds alternate between the pages, so that all
 // share the machine's load of the moment; medians are shown with their range over the rounds,
@@ -23,6 +25,7 @@ const PAGE_FILES = ['index.html', 'page.js', 'bandroll.js', 'bandroll.wasm', 'im
 const PAGES = {
   bandroll: {file: 'index.html', counter: 'BandrollPage.state'},
   plain: {file: 'plain.html', counter: 'window.bench'},
+  two_pass: {file: 'two_pass.html', counter: 'window.bench'},
   bare: {file: 'bare.html', counter: 'window.bench'},
 };
 
@@ -61,7 +64,7 @@ async function main() {
   for (const file of PAGE_FILES) {
     fs.copyFileSync(path.join(build, file), path.join(dir, file));
   }
-  for (const peer of ['plain.html', 'bare.html']) {
+  for (const peer of ['plain.html', 'two_pass.html', 'bare.html']) {
     fs.copyFileSync(path.join(__dirname, peer), path.join(dir, peer));
   }
   const site = await serve(dir);
@@ -88,6 +91,10 @@ async function main() {
                 median(results.plain.map((r) => r.msPerFrame));
   console.log(`bandroll / plain: ${ratio.toFixed(2)}x main-thread time per frame (goal within ` +
               `${GOAL}x); round by round ${spread(ratios, 2)}; ${ROUNDS} rounds of ${SECONDS} s`);
+  const byRound = (a, b) => results[a].map((r, i) => r.msPerFrame / results[b][i].msPerFrame);
+  console.log(`two_pass / plain: round by round ${spread(byRound('two_pass', 'plain'), 2)} ` +
+              `(what the design's second pass costs alone); bandroll / two_pass: ` +
+              `${spread(byRound('bandroll', 'two_pass'), 2)}`);
   return 0;
 }
 
