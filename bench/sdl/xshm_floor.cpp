@@ -112,8 +112,10 @@ int main(int argc, char** argv) {
         const int offset = counter % kBandHeight;
         int last_fy = -1;
         for (int y = 0; y < area_h; ++y) {
-            auto* out = two_pass ? own_frame.data() + std::ptrdiff_t{y} * kWidth
-                                 : reinterpret_cast<std::uint32_t*>(image->data + y * image->bytes_per_line);
+            auto* out =
+                two_pass
+                    ? own_frame.data() + std::ptrdiff_t{y} * kWidth
+                    : reinterpret_cast<std::uint32_t*>(image->data + y * image->bytes_per_line);
             const int fy = static_cast<int>(std::int64_t{y} * kHeight / area_h);
             if (fy == last_fy) {
                 std::memcpy(out, out - image->bytes_per_line / 4, std::size_t(area_w) * 4);
