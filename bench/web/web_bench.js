@@ -25,7 +25,7 @@ const PAGE_FILES = ['index.html', 'page.js', 'bandroll.js', 'bandroll.wasm', 'im
 const PAGES = {
   bandroll: {file: 'index.html', counter: 'BandrollPage.state'},
   plain: {file: 'plain.html', counter: 'window.bench'},
-  two_pass: {file: 'two_pass.html', counter: 'window.bench'},
+  two_pass: {file: 'plain.html?two-pass', counter: 'window.bench'},
   bare: {file: 'bare.html', counter: 'window.bench'},
 };
 
@@ -64,7 +64,7 @@ async function main() {
   for (const file of PAGE_FILES) {
     fs.copyFileSync(path.join(build, file), path.join(dir, file));
   }
-  for (const peer of ['plain.html', 'two_pass.html', 'bare.html']) {
+  for (const peer of ['plain.html', 'bare.html']) {
     fs.copyFileSync(path.join(__dirname, peer), path.join(dir, peer));
   }
   const site = await serve(dir);
