@@ -149,6 +149,22 @@ bool Layout(SDL_Window* window) {
     return true;
 }
 
+// The compositor shows none of the frames committed: our surface is made anew and laid out
+// again with the next frame.
+void MakeAnew() {
+    if (OPT_Current().verbose) {
+        std::fprintf(stderr,
+                     "bandroll: wl_shm: no frame shown for %d ms or more while the window is "
+                     "shown; its surface made anew\n",
+                     WLBUF_UNSEEN_MS);
+    }
+    if (!WLBUF_Remake()) {
+        WAYLAND_EndOnLost();
+    }
+    laid_out = false;
+    ForgetOverlays();
+}
+
 void AddRun(void* context, int /*x0*/, int /*x1*/, int y0, int y1) {
     Span* changed = static_cast<Span*>(context);
     *changed = Union(*changed, Span{y0, y1});
@@ -215,6 +231,7 @@ WLP_Result Draw(const void* pixels, int pitch, const void* previous, bool* taken
     WLBUF_Target target;
     switch (WLBUF_Begin(&target, buffer_timeout_ms)) {
         case WLBUF_READY:
+        case WLBUF_UNSEEN:  // said only by a commit
             break;
         case WLBUF_TIMEOUT:
             // This frame is never committed: the next one cannot be compared with it.
@@ -257,22 +274,34 @@ WLP_Result Draw(const void* pixels, int pitch, const void* previous, bool* taken
     if (redraw && damage.top >= damage.bottom && !fresh) {
         return WLP_Result::SHOWN;
     }
-    if (WLBUF_Commit(damage.top, damage.bottom) == WLBUF_LOST) {
+    const WLBUF_Status committed = WLBUF_Commit(damage.top, damage.bottom);
+    if (committed == WLBUF_LOST) {
         WAYLAND_EndOnLost();
     }
     compare_next = true;
     fresh = false;
+    if (committed == WLBUF_UNSEEN) {
+        MakeAnew();
+    }
     return WLP_Result::SHOWN;
 }
 
 }  // namespace
 
 Uint32 WLP_WindowFlags() {
-    const std::string stand_in = WLBUF_NoGlLibrary();
-    if (stand_in.empty() || SDL_Vulkan_LoadLibrary(stand_in.c_str()) != 0) {
-        return 0;
+    std::string why;
+    const std::string stand_in = WLBUF_NoGlLibrary(&why);
+    if (!stand_in.empty() && SDL_Vulkan_LoadLibrary(stand_in.c_str()) != 0) {
+        why = "the stand-in library " + stand_in + " cannot be loaded: " + SDL_GetError();
+    } else if (!stand_in.empty()) {
+        return SDL_WINDOW_VULKAN;
     }
-    return SDL_WINDOW_VULKAN;
+    // A copy of the program with no stand-in beside it takes the renderer unsaid.
+    if (!why.empty()) {
+        std::fprintf(stderr, "Wayland shared-memory present: %s; a renderer instead\n",
+                     why.c_str());
+    }
+    return 0;
 }
 
 bool WLP_Open(SDL_Window* window) {

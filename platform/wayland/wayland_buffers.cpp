@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <wayland-client.h>
 
 #include "platform/posix/posix_clocks.h"
+#include "platform/posix/posix_elf.h"
 #include "platform/wayland/wayland_book.h"
 
 namespace {
@@ -24,6 +26,9 @@ constexpr std::uint32_t SUBCOMPOSITOR_VERSION = 1;
 constexpr std::uint32_t BUFFER_SCALE_SINCE = 3;   // wl_surface.set_buffer_scale
 constexpr std::uint32_t DAMAGE_BUFFER_SINCE = 4;  // wl_surface.damage_buffer
 constexpr int BYTES_PER_PIXEL = 4;
+// Where the waits between UNSEEN stop doubling: a minimised window costs a new layout at most
+// this often.
+constexpr int UNSEEN_LONGEST_MS = 10'000;
 
 struct Buffer {
     wl_buffer* buffer = nullptr;
@@ -46,6 +51,12 @@ struct Present {
     wl_callback* frame_callback = nullptr;
     bool frame_wanted = true;  // the compositor asked for a frame (or none was shown yet)
     bool lost = false;
+    // The window's surface holds the new backdrop and position, committed after our first frame.
+    bool parent_pending = false;
+    // When the first commit that still waits for a frame callback went out (-1: none waits), and
+    // how long that may last before the surface counts as not shown.
+    std::int64_t unanswered_since_ms = -1;
+    int unseen_after_ms = WLBUF_UNSEEN_MS;
 
     int window_width = 0;
     int window_height = 0;
@@ -149,6 +160,8 @@ void OnFrame(void* /*data*/, wl_callback* callback, std::uint32_t /*time*/) {
     wl_callback_destroy(callback);
     present.frame_callback = nullptr;
     present.frame_wanted = true;
+    present.unanswered_since_ms = -1;
+    present.unseen_after_ms = WLBUF_UNSEEN_MS;
 }
 
 constexpr wl_callback_listener FRAME_LISTENER = {OnFrame};
@@ -249,6 +262,36 @@ int AddBuffer() {
     return index;
 }
 
+// Our surface and its subsurface over the window's surface.
+void MakeSubsurface() {
+    present.surface = wl_compositor_create_surface(present.compositor);
+    present.surface_version = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(present.surface));
+    present.subsurface =
+        wl_subcompositor_get_subsurface(present.subcompositor, present.surface, present.parent);
+    // Its commits show at once, not with the window's own surface's next commit.
+    wl_subsurface_set_desync(present.subsurface);
+    // Pointer events go through it to the window's surface: the toolkit ignores surfaces it did not
+    // make.
+    wl_region* nowhere = wl_compositor_create_region(present.compositor);
+    wl_surface_set_input_region(present.surface, nowhere);
+    wl_region_destroy(nowhere);
+}
+
+void DropSubsurface() {
+    if (present.frame_callback != nullptr) {
+        wl_callback_destroy(present.frame_callback);
+        present.frame_callback = nullptr;
+    }
+    if (present.subsurface != nullptr) {
+        wl_subsurface_destroy(present.subsurface);
+        present.subsurface = nullptr;
+    }
+    if (present.surface != nullptr) {
+        wl_surface_destroy(present.surface);
+        present.surface = nullptr;
+    }
+}
+
 }  // namespace
 
 bool WLBUF_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::string* why) {
@@ -276,17 +319,7 @@ bool WLBUF_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::s
         WLBUF_Close();
         return false;
     }
-    present.surface = wl_compositor_create_surface(present.compositor);
-    present.surface_version = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(present.surface));
-    present.subsurface =
-        wl_subcompositor_get_subsurface(present.subcompositor, present.surface, present.parent);
-    // Its commits show at once, not with the window's own surface's next commit.
-    wl_subsurface_set_desync(present.subsurface);
-    // Pointer events go through it to the window's surface: the toolkit ignores surfaces it did not
-    // make.
-    wl_region* nowhere = wl_compositor_create_region(present.compositor);
-    wl_surface_set_input_region(present.surface, nowhere);
-    wl_region_destroy(nowhere);
+    MakeSubsurface();
     return Flush();
 }
 
@@ -328,11 +361,12 @@ bool WLBUF_Configure(int width, int height, int scale, WLBUF_Rect frame, std::ui
     wl_region_add(opaque, 0, 0, frame.w / scale, frame.h / scale);
     wl_surface_set_opaque_region(present.surface, opaque);
     wl_region_destroy(opaque);
-    // The position and the backdrop take effect together with the window's surface's commit.
+    // The position and the backdrop take effect together with the window's surface's commit,
+    // which waits for our first frame (WLBUF_Commit).
     wl_subsurface_set_position(present.subsurface, frame.x / scale, frame.y / scale);
     wl_surface_attach(present.parent, present.backdrop, 0, 0);
     wl_surface_damage(present.parent, 0, 0, width / scale, height / scale);
-    wl_surface_commit(present.parent);
+    present.parent_pending = true;
     return Flush();
 }
 
@@ -349,8 +383,20 @@ void WLBUF_Reset() {
         present.frame_callback = nullptr;
     }
     present.frame_wanted = true;
+    present.unanswered_since_ms = -1;
+    present.parent_pending = false;
     DropBuffers();
     present.window_width = present.window_height = present.width = present.height = 0;
+}
+
+bool WLBUF_Remake() {
+    if (present.display == nullptr || present.lost) {
+        return false;
+    }
+    WLBUF_Reset();
+    DropSubsurface();
+    MakeSubsurface();
+    return Flush();
 }
 
 WLBUF_Status WLBUF_WaitFrame(int timeout_ms) {
@@ -427,8 +473,26 @@ WLBUF_Status WLBUF_Commit(int damage_top, int damage_bottom) {
     }
     present.frame_wanted = false;
     wl_surface_commit(surface);
+    // A subsurface mapped by a commit of its own is drawn only from the compositor's next repaint
+    // of its parent's output, which weston makes for a commit of the parent, not of a surface it
+    // has not yet placed on any output: the parent's commit comes after the subsurface's.
+    if (present.parent_pending) {
+        wl_surface_commit(present.parent);
+        present.parent_pending = false;
+    }
     WLBOOK_Committed(&present.book, index, damage);
-    return Flush() ? WLBUF_READY : WLBUF_LOST;
+    if (!Flush()) {
+        return WLBUF_LOST;
+    }
+    const std::int64_t now = NowMs();
+    if (present.unanswered_since_ms < 0) {
+        present.unanswered_since_ms = now;
+    } else if (now - present.unanswered_since_ms >= present.unseen_after_ms) {
+        present.unanswered_since_ms = now;
+        present.unseen_after_ms = std::min(present.unseen_after_ms * 2, UNSEEN_LONGEST_MS);
+        return WLBUF_UNSEEN;
+    }
+    return WLBUF_READY;
 }
 
 void WLBUF_Close() {
@@ -436,15 +500,7 @@ void WLBUF_Close() {
         return;
     }
     DropBuffers();
-    if (present.frame_callback != nullptr) {
-        wl_callback_destroy(present.frame_callback);
-    }
-    if (present.subsurface != nullptr) {
-        wl_subsurface_destroy(present.subsurface);
-    }
-    if (present.surface != nullptr) {
-        wl_surface_destroy(present.surface);
-    }
+    DropSubsurface();
     if (present.subcompositor != nullptr) {
         wl_subcompositor_destroy(present.subcompositor);
     }
@@ -467,7 +523,7 @@ void WLBUF_Close() {
     present = Present{};
 }
 
-std::string WLBUF_NoGlLibrary() {
+std::string WLBUF_NoGlLibrary(std::string* why) {
     char exe[4096];
     const ssize_t got = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (got <= 0) {
@@ -478,9 +534,16 @@ std::string WLBUF_NoGlLibrary() {
     // Beside the program in a build tree; installed, in its private library directory.
     for (const std::string& place :
          {directory + WAYLAND_STUB_NAME, directory + WAYLAND_STUB_INSTALLED}) {
-        if (access(place.c_str(), R_OK) == 0) {
+        struct stat status {};
+        if (lstat(place.c_str(), &status) != 0) {
+            continue;
+        }
+        std::string fault;
+        if (PXELF_Loadable(place, &fault)) {
             return place;
         }
+        *why = "the stand-in library " + place + " cannot be loaded: " + fault;
+        return "";
     }
     return "";
 }

@@ -24,6 +24,7 @@ enum WLBUF_Status {
     WLBUF_READY,    // go on
     WLBUF_TIMEOUT,  // nothing came in time (a hidden surface gets no frame callbacks)
     WLBUF_LOST,     // the connection to the compositor broke
+    WLBUF_UNSEEN,   // committed, but frames have gone unanswered too long: see WLBUF_Commit
 };
 
 // A rectangle in the window's pixels.
@@ -82,8 +83,19 @@ WLBUF_Status WLBUF_Begin(WLBUF_Target* target, int timeout_ms);
 
 // Shows the buffer of the last WLBUF_Begin. Its rows [damage_top, damage_bottom) are the ones
 // that differ from the frame committed before (the whole buffer is damaged on the first
-// commit after WLBUF_Configure); asks for the next frame callback and flushes.
+// commit after WLBUF_Configure); asks for the next frame callback and flushes. UNSEEN (the
+// frame committed all the same) when commits have gone on for WLBUF_UNSEEN_MS, then twice as
+// long each time, with no frame callback: the compositor does not show the surface. The caller
+// then calls WLBUF_Remake while its window is shown.
 WLBUF_Status WLBUF_Commit(int damage_top, int damage_bottom);
+
+// How long a shown surface may go without frame callbacks before WLBUF_Commit says UNSEEN.
+constexpr int WLBUF_UNSEEN_MS = 300;
+
+// Called by the device after WLBUF_Commit said UNSEEN: drops the buffers as WLBUF_Reset does and
+// makes our subsurface anew, so that the compositor maps it afresh with the next
+// WLBUF_Configure and commit. False when the compositor is gone.
+bool WLBUF_Remake();
 
 // Called by the device before SDL destroys the window, or when it leaves this path: drops
 // the subsurface, the buffers and the queue; SDL's surface keeps the black backdrop.
@@ -94,6 +106,8 @@ void WLBUF_Close();
 // and loading the real Vulkan loader for such a window loads every GPU driver. This library
 // names the two surface extensions SDL asks for and offers nothing else. The device calls
 // SDL_Vulkan_LoadLibrary(path) before SDL_CreateWindow(... | SDL_WINDOW_VULKAN); the path is
-// beside the running program (a build tree) or in its installed private library directory,
-// empty when it is in neither.
-std::string WLBUF_NoGlLibrary();
+// beside the running program (a build tree) or in its installed private library directory.
+// Empty when it is in neither, or when the file there cannot be loaded (empty, cut short, not a
+// library: checked before the loader maps it), then with a line's worth naming it and the
+// reason in why.
+std::string WLBUF_NoGlLibrary(std::string* why);

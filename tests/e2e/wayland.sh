@@ -146,6 +146,22 @@ if [ ! -e /dev/dri ]; then
         "$([ -n "$(offset_of "$alone")" ] && ! grep -q "renderer wl_shm" "$work/err" && echo 1)" \
         "$alone; $(tr '\n' '|' <"$work/err")"
     quit_run
+    # One there but unusable: checked before it is loaded (one cut short crashed the loader),
+    # said in a line naming it, and the renderer shows the same frame.
+    stub=$(dirname "$bandroll")/libbandroll-nogl.so
+    for kind in "cut short" empty "not a library"; do
+        case $kind in
+            "cut short") head -c "$(($(stat -c %s "$stub") / 2))" "$stub" ;;
+            empty) : ;;
+            "not a library") echo "not a library" ;;
+        esac >"$work/alone/libbandroll-nogl.so"
+        verbose_run "$work/alone/bandroll"
+        alone=$(judge frame)
+        report "stand-in library $kind: said, then the renderer, the same frame" \
+            "$([ -n "$(offset_of "$alone")" ] && grep -q "stand-in library $work/alone/libbandroll-nogl.so cannot be loaded" "$work/err" && echo 1)" \
+            "$alone; $(tr '\n' '|' <"$work/err")"
+        quit_run
+    done
 fi
 
 # A missing picture: the box is zenity's; answered with Return, then exit 1.
@@ -229,6 +245,31 @@ stop_weston
 # xkbcommon's own lines (a compose table it could not read) are no way to start.
 report "no start printed a library's line" "$(! grep -q "xkbcommon" "$work/starts.err" && echo 1)" \
     "$(grep -m1 "xkbcommon" "$work/starts.err")"
+
+# F11 storms on a scale-2 output: each time the frame is back within 1.5 s (a subsurface mapped
+# after its parent's last commit went unshown until something else repainted the output, for up
+# to a minute). Not every storm showed it, hence several.
+if [ ! -e /dev/dri ]; then
+    start_weston --width=640 --height=480 --scale=2 || exit 1
+    screen_width=$wl_width
+    screen_height=$wl_height
+    verbose_run "$bandroll"
+    slowest=0
+    for keys in 6 4 6 4 6 8; do
+        DISPLAY=$weston_x xdotool key --delay 50 $(printf 'F11 %.0s' $(seq "$keys"))
+        t0=$(now_ms)
+        until [ -n "$(offset_of "$(judge frame)")" ] || [ $(($(now_ms) - t0)) -gt 1500 ]; do
+            sleep 0.1
+        done
+        took=$(($(now_ms) - t0))
+        [ "$took" -gt "$slowest" ] && slowest=$took
+    done
+    report "F11 storms at scale 2: the frame back within 1.5 s each time" \
+        "$([ "$slowest" -le 1500 ] && kill -0 "$pid" 2>/dev/null && echo 1)" \
+        "slowest $slowest ms; $(tr '\n' '|' <"$work/err")"
+    quit_run
+    stop_weston
+fi
 
 start_weston_headless || exit 1
 t0=$(now_ms)
