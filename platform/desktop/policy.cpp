@@ -55,9 +55,13 @@ struct DesktopKey {
     bool with_alt;  // only with Alt held; the other keys act with or without it
     void (*press)();
 };
+// A new desktop key is one row here with its press above, and its words in --help.
 constexpr DesktopKey DESKTOP_KEYS[] = {
-    {KEY_F3, false, ToggleGraph},   {KEY_F10, false, NextScale},     {KEY_F11, false, ToggleMode},
-    {KEY_RETURN, true, ToggleMode}, {KEY_F12, false, AskScreenshot},
+    {KEY_F3, false, ToggleGraph},     // the frame-timing graph
+    {KEY_F10, false, NextScale},      // the next scale mode
+    {KEY_F11, false, ToggleMode},     // full screen or a window
+    {KEY_RETURN, true, ToggleMode},   // Alt+Enter, the same
+    {KEY_F12, false, AskScreenshot},  // a screenshot
 };
 
 const DesktopKey* Find(unsigned vk, bool alt) {
