@@ -5,7 +5,6 @@
 
 #include <poll.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +14,6 @@
 #include <wayland-client.h>
 
 #include "platform/posix/posix_clocks.h"
-#include "platform/posix/posix_elf.h"
 #include "platform/wayland/wayland_book.h"
 
 namespace {
@@ -521,29 +519,4 @@ void WLBUF_Close() {
     }
     wl_event_queue_destroy(present.queue);
     present = Present{};
-}
-
-std::string WLBUF_NoGlLibrary(std::string* why) {
-    char exe[4096];
-    const ssize_t got = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (got <= 0) {
-        return "";
-    }
-    const std::string program(exe, static_cast<std::size_t>(got));
-    const std::string directory = program.substr(0, program.rfind('/') + 1);
-    // Beside the program in a build tree; installed, in its private library directory.
-    for (const std::string& place :
-         {directory + WAYLAND_STUB_NAME, directory + WAYLAND_STUB_INSTALLED}) {
-        struct stat status {};
-        if (lstat(place.c_str(), &status) != 0) {
-            continue;
-        }
-        std::string fault;
-        if (PXELF_Loadable(place, &fault)) {
-            return place;
-        }
-        *why = "the stand-in library " + place + " cannot be loaded: " + fault;
-        return "";
-    }
-    return "";
 }

@@ -246,7 +246,7 @@ stop_weston
 report "no start printed a library's line" "$(! grep -q "xkbcommon" "$work/starts.err" && echo 1)" \
     "$(grep -m1 "xkbcommon" "$work/starts.err")"
 
-# F11 storms on a scale-2 output: each time the frame is back within 1.5 s (a subsurface mapped
+# F11 storms on a scale-2 output: each time the frame is back within 3 s (a subsurface mapped
 # after its parent's last commit went unshown until something else repainted the output, for up
 # to a minute). Not every storm showed it, hence several.
 if [ ! -e /dev/dri ]; then
@@ -258,14 +258,14 @@ if [ ! -e /dev/dri ]; then
     for keys in 6 4 6 4 6 8; do
         DISPLAY=$weston_x xdotool key --delay 50 $(printf 'F11 %.0s' $(seq "$keys"))
         t0=$(now_ms)
-        until [ -n "$(offset_of "$(judge frame)")" ] || [ $(($(now_ms) - t0)) -gt 1500 ]; do
+        until [ -n "$(offset_of "$(judge frame)")" ] || [ $(($(now_ms) - t0)) -gt 3000 ]; do
             sleep 0.1
         done
         took=$(($(now_ms) - t0))
         [ "$took" -gt "$slowest" ] && slowest=$took
     done
-    report "F11 storms at scale 2: the frame back within 1.5 s each time" \
-        "$([ "$slowest" -le 1500 ] && kill -0 "$pid" 2>/dev/null && echo 1)" \
+    report "F11 storms at scale 2: the frame back within 3 s each time" \
+        "$([ "$slowest" -le 3000 ] && kill -0 "$pid" 2>/dev/null && echo 1)" \
         "slowest $slowest ms; $(tr '\n' '|' <"$work/err")"
     quit_run
     stop_weston

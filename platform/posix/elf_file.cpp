@@ -1,6 +1,6 @@
 // The checks a shared library passes before the dynamic loader maps it: its headers, and that
 // the file holds every byte they point at.
-#include "platform/posix/posix_elf.h"
+#include "platform/posix/elf_file.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -124,7 +124,7 @@ bool Check(int fd, std::string* why) {
 
 }  // namespace
 
-bool PXELF_Loadable(const std::string& path, std::string* why) {
+bool ELFFILE_Loadable(const std::string& path, std::string* why) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *why = std::strerror(errno);

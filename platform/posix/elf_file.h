@@ -10,4 +10,4 @@
 // program headers and the segments they describe all lie inside the file; otherwise false,
 // with the reason in why (a few words, such as "empty" or "cut short"). Reads the headers
 // only; changes nothing.
-bool PXELF_Loadable(const std::string& path, std::string* why);
+bool ELFFILE_Loadable(const std::string& path, std::string* why);

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/posix/posix_elf.h"
+#include "platform/posix/elf_file.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ std::string ReadAll(const std::string& path) {
 class ElfCheck : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/posix_elf_test.XXXXXX";
+        char pattern[] = "/tmp/elf_file_test.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         library_ = ReadAll(LIBRARY_PATH);
@@ -66,7 +66,7 @@ TEST_F(ElfCheck, AWholeLibraryPassesAndEveryBrokenOneSaysWhy) {
     };
     for (const Case& c : cases) {
         std::string why;
-        EXPECT_EQ(PXELF_Loadable(c.path, &why), c.loadable) << c.name << ": " << why;
+        EXPECT_EQ(ELFFILE_Loadable(c.path, &why), c.loadable) << c.name << ": " << why;
         EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
     }
 }
