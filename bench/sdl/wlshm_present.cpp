@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
                 column_of[x] = static_cast<int>(std::int64_t{x} * kWidth / area.w);
             }
             const int scale = w > 0 ? pw / w : 1;
-            if (!WLBUF_Configure(width, height, scale, {area.x, area.y, area.w, area.h}, 0, &why)) {
+            if (WLBUF_Configure(width, height, scale, {area.x, area.y, area.w, area.h}, 0, &why) !=
+                WLBUF_LAID_OUT) {
                 return Fail("WLBUF_Configure", why);
             }
         }

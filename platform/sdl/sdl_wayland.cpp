@@ -27,6 +27,7 @@ constexpr int PROBE_TIMEOUT_MS = 2000;
 
 struct Probe {
     int seats = 0;
+    int shms = 0;
     bool answered = false;
 };
 
@@ -34,6 +35,8 @@ void OnGlobal(void* data, wl_registry* /*registry*/, uint32_t /*name*/, const ch
               uint32_t /*version*/) {
     if (std::strcmp(interface, wl_seat_interface.name) == 0) {
         ++static_cast<Probe*>(data)->seats;
+    } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
+        ++static_cast<Probe*>(data)->shms;
     }
 }
 
@@ -154,6 +157,10 @@ bool WAYLAND_Usable(std::string* why) {
         *why = where + " failed: " + failure;
     } else if (probe.seats == 0) {
         *why = "the compositor on " + where + " offers no seat (no keyboard, no pointer)";
+        usable = false;
+    } else if (probe.shms == 0) {
+        // Every client's buffers need it (the protocol requires it); SDL crashes without it.
+        *why = "the compositor on " + where + " offers no shared memory (wl_shm)";
         usable = false;
     }
     wl_registry_destroy(registry);

@@ -1,5 +1,5 @@
 // What the SDL2 backend asks of Wayland directly, beside SDL: whether a compositor with a seat
-// is there, and whether it went away.
+// and shared memory is there, and whether it went away.
 #pragma once
 
 #include <string>
@@ -7,8 +7,9 @@
 #include <SDL.h>
 
 // Called by the video start before it lets SDL's Wayland driver start: connects to the
-// compositor SDL would use and makes sure it offers a seat (SDL 2.26 crashes without one).
-// False, with a line's worth in why, when the compositor is absent, fails or has no seat.
+// compositor SDL would use and makes sure it offers a seat and wl_shm (SDL 2.26 crashes
+// without either). False, with a line's worth in why, when the compositor is absent, fails or
+// lacks one of them.
 bool WAYLAND_Usable(std::string* why);
 
 // Called by the event pump when SDL reports a quit: true when it came because the window's

@@ -2,8 +2,12 @@
 // handed to platform/wayland/, and the process ended there when the compositor is gone.
 #include "platform/sdl/sdl_wlshmpath.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/sdl/sdl_native.h"
 #include "platform/sdl/sdl_pace.h"
+#include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_wayland.h"
 #include "platform/wayland/wayland_present.h"
 
@@ -21,6 +25,12 @@ WLPRES_Window WindowOf(SDL_Window* window) {
     return seen;
 }
 
+[[noreturn]] void EndRefused() {
+    std::fputs("bandroll: no frame can be shown without memory for the window's buffers: ending\n",
+               stderr);
+    std::exit(REPORT_IMMEDIATE_EXIT);
+}
+
 // Nothing on a desktop needs putting back once the compositor is gone.
 PATH_Result Answer(WLPRES_Result result) {
     switch (result) {
@@ -29,6 +39,10 @@ PATH_Result Answer(WLPRES_Result result) {
             return PATH_Result::SHOWN;
         case WLPRES_Result::FAILED:
             break;
+        case WLPRES_Result::NO_MEMORY:
+            // No other path can show this window (a renderer's buffers need the same memory, and
+            // Mesa's would end the process at the file-size limit): a refusal, not a blank run.
+            EndRefused();
         case WLPRES_Result::LOST:
             WAYLAND_EndOnLost();
     }

@@ -4,6 +4,7 @@
 #include "platform/wayland/wayland_buffers.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ struct Present {
     bool lost = false;
     // The window's surface holds the new backdrop and position, committed after our first frame.
     bool parent_pending = false;
+    bool mapped = false;  // our surface holds a buffer
     // When the first commit that still waits for a frame callback went out (-1: none waits), and
     // how long that may last before the surface counts as not shown.
     std::int64_t unanswered_since_ms = -1;
@@ -191,8 +193,21 @@ void DropBuffers() {
 // A shared-memory file of size bytes, or -1.
 int MemoryFile(std::size_t size) {
     const int fd = memfd_create("bandroll-frame", MFD_CLOEXEC);
-    if (fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (fd < 0) {
+        return -1;
+    }
+    // Past the file-size limit (ulimit -f) sizing it must fail as an error, not end the program.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &previous);
+    const bool sized = ftruncate(fd, static_cast<off_t>(size)) == 0;
+    const int error = errno;
+    sigaction(SIGXFSZ, &previous, nullptr);
+    if (!sized) {
         close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -263,6 +278,7 @@ int AddBuffer() {
 // Our surface and its subsurface over the window's surface.
 void MakeSubsurface() {
     present.surface = wl_compositor_create_surface(present.compositor);
+    present.mapped = false;
     present.surface_version = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(present.surface));
     present.subsurface =
         wl_subcompositor_get_subsurface(present.subcompositor, present.surface, present.parent);
@@ -321,12 +337,12 @@ bool WLBUF_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::s
     return Flush();
 }
 
-bool WLBUF_Configure(int width, int height, int scale, WLBUF_Rect frame, std::uint32_t bar_pixel,
-                     std::string* why) {
+WLBUF_Layout WLBUF_Configure(int width, int height, int scale, WLBUF_Rect frame,
+                             std::uint32_t bar_pixel, std::string* why) {
     if (width == present.window_width && height == present.window_height &&
         scale == present.scale && bar_pixel == present.bar_pixel &&
         std::memcmp(&frame, &present.frame, sizeof frame) == 0 && present.book.count > 0) {
-        return true;
+        return WLBUF_LAID_OUT;
     }
     WLBUF_Reset();
     const bool whole = scale > 0 && width % scale == 0 && height % scale == 0 &&
@@ -335,7 +351,7 @@ bool WLBUF_Configure(int width, int height, int scale, WLBUF_Rect frame, std::ui
     if (present.surface == nullptr || !whole || frame.x < 0 || frame.y < 0 || frame.w <= 0 ||
         frame.h <= 0 || frame.x + frame.w > width || frame.y + frame.h > height) {
         *why = "the window's size does not fit its scale or frame";
-        return false;
+        return WLBUF_MISFIT;
     }
     present.window_width = width;
     present.window_height = height;
@@ -347,9 +363,10 @@ bool WLBUF_Configure(int width, int height, int scale, WLBUF_Rect frame, std::ui
     present.damage_all = true;
     // Two buffers from the start: the second is drawn while the compositor shows the first.
     if (!MakeBackdrop() || AddBuffer() < 0 || AddBuffer() < 0) {
+        const int error = errno;
         WLBUF_Reset();
-        *why = std::string("no memory for the window's buffers: ") + std::strerror(errno);
-        return false;
+        *why = std::string("no memory for the window's buffers: ") + std::strerror(error);
+        return WLBUF_NO_MEMORY;
     }
     if (present.surface_version >= BUFFER_SCALE_SINCE) {
         wl_surface_set_buffer_scale(present.parent, scale);
@@ -365,16 +382,19 @@ bool WLBUF_Configure(int width, int height, int scale, WLBUF_Rect frame, std::ui
     wl_surface_attach(present.parent, present.backdrop, 0, 0);
     wl_surface_damage(present.parent, 0, 0, width / scale, height / scale);
     present.parent_pending = true;
-    return Flush();
+    // A broken connection shows at the next wait or commit.
+    Flush();
+    return WLBUF_LAID_OUT;
 }
 
 void WLBUF_Reset() {
     // Our surface shows nothing until the next frame: the window's geometry takes in its
     // subsurfaces, and a frame of the old size past a new full-screen size is a protocol
     // error. A frame callback asked for now may never come: the next commit asks anew.
-    if (present.surface != nullptr) {
+    if (present.surface != nullptr && present.mapped) {
         wl_surface_attach(present.surface, nullptr, 0, 0);
         wl_surface_commit(present.surface);
+        present.mapped = false;
     }
     if (present.frame_callback != nullptr) {
         wl_callback_destroy(present.frame_callback);
@@ -471,6 +491,7 @@ WLBUF_Status WLBUF_Commit(int damage_top, int damage_bottom) {
     }
     present.frame_wanted = false;
     wl_surface_commit(surface);
+    present.mapped = true;
     // A subsurface mapped by a commit of its own is drawn only from the compositor's next repaint
     // of its parent's output, which weston makes for a commit of the parent, not of a surface it
     // has not yet placed on any output: the parent's commit comes after the subsurface's.

@@ -61,10 +61,12 @@ bool WLBUF_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::s
 // buffer scale `scale` (SDL sets the same on a window made with SDL_WINDOW_ALLOW_HIGHDPI), the
 // frame is shown in the rectangle frame and the rest is bar_pixel (black costs no memory of ours:
 // the backdrop is never written). The next commit shows the new backdrop with the frame. Nothing is
-// done when nothing changed. False, with why, when the sizes do not fit (every size and the frame's
-// corner must be multiples of scale) or no memory can be had; no buffer is then handed out.
-bool WLBUF_Configure(int width, int height, int scale, WLBUF_Rect frame, std::uint32_t bar_pixel,
-                     std::string* why);
+// done when nothing changed. MISFIT when the sizes do not fit (every size and the frame's corner
+// must be multiples of scale), NO_MEMORY when the buffers' memory cannot be had (a memory or
+// file-size limit), both with why; no buffer is then handed out.
+enum WLBUF_Layout { WLBUF_LAID_OUT, WLBUF_MISFIT, WLBUF_NO_MEMORY };
+WLBUF_Layout WLBUF_Configure(int width, int height, int scale, WLBUF_Rect frame,
+                             std::uint32_t bar_pixel, std::string* why);
 
 // Called by the device when it hides the window: SDL then drops the surface's contents and
 // role, so the buffers and backdrop go too, and the next WLBUF_Configure (once shown again)

@@ -66,6 +66,8 @@ std::unique_ptr<int[]> column_of;
 // Where each overlay was drawn into the buffers, in buffer pixels; empty where it was not.
 SCALE_Rect overlay_drawn[OVERLAY_COUNT] = {};
 bool failure_said = false;
+// Whether the last layout failed for want of memory for the buffers.
+bool no_memory = false;
 
 void ForgetOverlays() {
     for (SCALE_Rect& drawn : overlay_drawn) {
@@ -126,8 +128,11 @@ bool Layout(const WLPRES_Window& window) {
         SCALE_MapColumns(frame_width, wanted.w, column_of.get());
     }
     std::string why;
-    if (!WLBUF_Configure(pixels_wide, pixels_high, scale,
-                         WLBUF_Rect{wanted.x, wanted.y, wanted.w, wanted.h}, 0, &why)) {
+    const WLBUF_Layout layout =
+        WLBUF_Configure(pixels_wide, pixels_high, scale,
+                        WLBUF_Rect{wanted.x, wanted.y, wanted.w, wanted.h}, 0, &why);
+    if (layout != WLBUF_LAID_OUT) {
+        no_memory = layout == WLBUF_NO_MEMORY;
         SayFailure(why);
         return false;
     }
@@ -311,8 +316,11 @@ void WLPRES_Forget() {
 
 WLPRES_Result WLPRES_Present(const WLPRES_Window& window, const void* pixels, int pitch,
                              const void* previous, bool* taken) {
-    if (!open || !prepared || !Layout(window)) {
+    if (!open || !prepared) {
         return WLPRES_Result::FAILED;
+    }
+    if (!Layout(window)) {
+        return no_memory ? WLPRES_Result::NO_MEMORY : WLPRES_Result::FAILED;
     }
     // The compositor's clock paces the frames; a surface it does not show gets none, and the
     // frame then goes on after the timeout.

@@ -38,10 +38,11 @@ bool WLPRES_Prepare(int width, int height);
 void WLPRES_Forget();
 
 enum class WLPRES_Result {
-    SHOWN,    // committed to the compositor
-    SKIPPED,  // the compositor gave no buffer in time; nothing lost, the next frame goes on
-    FAILED,   // the window's sizes do not fit its scale, or no memory: said once
-    LOST,     // the connection to the compositor broke
+    SHOWN,      // committed to the compositor
+    SKIPPED,    // the compositor gave no buffer in time; nothing lost, the next frame goes on
+    FAILED,     // the window's sizes do not fit its scale: said once
+    NO_MEMORY,  // the window's buffers cannot be had (a memory or file-size limit): said once
+    LOST,       // the connection to the compositor broke
 };
 
 // Shows a frame (words 0x00RRGGBB, rows pitch bytes apart, the prepared size): waits for the

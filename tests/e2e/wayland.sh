@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end run of bandroll on native Wayland (a nested weston drawing with pixman): what a
-# user sees, the roll rate, the keys, focus and CPU, the ways out, a missing picture and a
-# compositor without a seat.
+# user sees, the roll rate, the keys, focus and CPU, the ways out, a missing picture, a
+# compositor without a seat and one without shared memory.
 #
-#   wayland.sh BANDROLL E2E_FRAMES
+#   wayland.sh BANDROLL E2E_FRAMES E2E_NO_SHM
 #
 # Prints one line per check and a closing "N passed, N failed"; exits 0 only when all passed,
 # 77 (skipped) when a tool it needs is missing.
@@ -11,6 +11,7 @@ set -u
 
 bandroll=$(realpath "$1")
 frames=$(realpath "$2")
+no_shm=$(realpath "$3")
 
 # shellcheck source=tests/e2e/session.sh
 . "$(dirname "$0")/session.sh"
@@ -271,6 +272,22 @@ if [ ! -e /dev/dri ]; then
     stop_weston
 fi
 
+# Past the file-size limit the frames' memory cannot be had (it is a file): said, and a refusal,
+# not SIGXFSZ (153) at the first buffer.
+if [ ! -e /dev/dri ]; then
+    start_weston --width=1280 --height=960 || exit 1
+    (cd "$work/pic" && ulimit -f 1300 && exec "$bandroll") >"$work/out" 2>"$work/err" &
+    pid=$!
+    groups+=("$pid")
+    t0=$(now_ms)
+    wait_exit_ms 5000
+    report "ulimit -f 1300 at 1280x960: exit 1, the buffers' failure said" \
+        "$([ "$code" = 1 ] && grep -q "File too large" "$work/err" && echo 1)" \
+        "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+    kill -KILL "$pid" 2>/dev/null
+    stop_weston
+fi
+
 start_weston_headless || exit 1
 t0=$(now_ms)
 launch_bandroll "$work/pic"
@@ -279,6 +296,24 @@ report "seatless compositor: exit 1 within 1 s, said" \
     "$([ "$code" = 1 ] && [ "$took" -le 1000 ] && grep -q "offers no seat" "$work/err" && echo 1)" \
     "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
 stop_weston
+
+# A compositor offering no wl_shm (which every client needs): refused, said, not a crash.
+weston_environment
+"$no_shm" "$WAYLAND_DISPLAY" &
+compositor=$!
+groups+=("$compositor")
+for _ in $(seq 50); do
+    [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break
+    sleep 0.1
+done
+t0=$(now_ms)
+launch_bandroll "$work/pic"
+wait_exit_ms 3000
+report "compositor without wl_shm: exit 1 within 1 s, said" \
+    "$([ "$code" = 1 ] && [ "$took" -le 1000 ] && grep -q "offers no shared memory (wl_shm)" "$work/err" && echo 1)" \
+    "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+kill -- "-$compositor" 2>/dev/null
+wait "$compositor" 2>/dev/null
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
