@@ -3,14 +3,17 @@
 # xshm_floor (the minimal Xlib + MIT-SHM program, whole image and band only) and present_floor
 # (the bare SDL loop) under Xvfb at 640x480, 1280x960, 1920x1080 and 3840x2160, then on a
 # nested weston, where bandroll (on its wl_shm path there: no GPU) and wlshm_present (the frame
-# path through the wl_shm present alone) run beside wlshm_floor (the minimal wl_shm client).
+# path through the wl_shm present alone) run beside wlshm_floor (the minimal wl_shm client) and
+# wlshm_floor --two-pass (the floor of bandroll's design: the frame in its own buffer, then
+# copied row by row into the wl_shm buffer).
 # Rounds are interleaved (each round runs every program once) and medians reported.
 #
 #   bench/sdl/measure.sh [BUILD_DIR [ROUNDS [x11 | wayland | wlshm]]]
 #
 # Defaults: build-bench (configured Release if missing), 5 rounds, both display servers;
 # wlshm: only the wl_shm programs and bandroll on weston. BASELINE=PATH names another bandroll
-# binary (an earlier build) that runs as "baseline" in the same X11 rounds.
+# binary (an earlier build, its libbandroll-nogl.so beside it) that runs as "baseline" in the
+# same rounds, X11 and Wayland.
 #
 # CPU is read from /proc/PID/task/*/schedstat (nanoseconds on a CPU) of the program and of the
 # display server; frames are counted from the band's roll, which every program advances one
@@ -103,6 +106,7 @@ launch() {
         wlshm) command=("$wlshm_present") ;;
         wlshm-libdecor) command=(env SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR=1 "$wlshm_present") ;;
         wlshm-floor) command=("$wlshm_floor") ;;
+        wlshm-2pass) command=("$wlshm_floor" --two-pass) ;;
     esac
     (cd "$work/pic" && exec "${wrap[@]}" "${command[@]}") >"$work/out" 2>&1 &
     pid=$!
@@ -280,11 +284,12 @@ elif [ "$have_weston" = 1 ]; then
     server_kind=wayland
     wl_programs=(bandroll bandroll-opengles2 floor)
     [ "$only" = wlshm ] && wl_programs=(bandroll)
-    [ -x "$wlshm_floor" ] && wl_programs+=(wlshm wlshm-libdecor wlshm-floor)
+    [ -x "$wlshm_floor" ] && wl_programs+=(wlshm wlshm-libdecor wlshm-floor wlshm-2pass)
+    [ -n "${BASELINE:-}" ] && wl_programs+=(baseline)
     for size in 640x480 1280x960; do
         start_weston --width="${size%x*}" --height="${size#*x}" || continue
         server="$weston $xvfb"  # the compositor and the X server it draws its output on
-        rm -f "$work"/bandroll* "$work"/floor* "$work"/wlshm*
+        rm -f "$work"/bandroll* "$work"/floor* "$work"/wlshm* "$work"/baseline
         for _ in $(seq "$rounds"); do
             for name in "${wl_programs[@]}"; do
                 round "$name"
@@ -301,6 +306,15 @@ elif [ "$have_weston" = 1 ]; then
             goals[8-$size]=$(printf 'goal 8, weston %s: bandroll %.3f ms/frame (client + compositor) against wlshm_floor %.3f: %.2fx (goal 1.3x at most); VmHWM %.1f MB, floor %.1f MB (goal 25 MB at most)' \
                 "$size" "$(total bandroll)" "$(total wlshm-floor)" "$(calc "$(total bandroll) / $(total wlshm-floor)")" \
                 "$(calc "$(column bandroll 4) / 1024")" "$(calc "$(column wlshm-floor 4) / 1024")")
+        fi
+        if [ -s "$work/bandroll" ] && [ -s "$work/wlshm-2pass" ]; then
+            goals[10-$size]=$(printf 'goal 10, weston %s: the floor of the design (wlshm_floor --two-pass) %.3f ms/frame (client + compositor), %.2fx wlshm_floor round by round; bandroll %.2fx it round by round (goal 1.10x at most at 640x480)' \
+                "$size" "$(total wlshm-2pass)" "$(ratio wlshm-2pass wlshm-floor)" \
+                "$(ratio bandroll wlshm-2pass)")
+            if [ -s "$work/baseline" ]; then
+                goals[10-$size]+=$(printf '; baseline %.3f ms/frame, %.2fx it round by round' \
+                    "$(total baseline)" "$(ratio baseline wlshm-2pass)")
+            fi
         fi
         if [ "$size" = 640x480 ] && [ -x "$wlshm_floor" ]; then
             pacing bandroll wayland >"$work/pacing-bandroll"
@@ -324,6 +338,6 @@ fi
 
 echo "== goals =="
 for key in 1 2-640x480 2-1920x1080 2-3840x2160 3 4 5 6 6-640x480 6-1280x960 7-640x480 7-1280x960 \
-    8-640x480 8-1280x960 9; do
+    8-640x480 8-1280x960 9 10-640x480 10-1280x960; do
     [ -n "${goals[$key]:-}" ] && echo "${goals[$key]}"
 done

@@ -4,7 +4,12 @@
 // the band's rows nearest-neighbour in one pass into the free buffer, damages those rows and
 // waits for the compositor's frame callback.
 //
-//   wlshm_floor     (in a directory holding image.raw; runs until killed)
+//   wlshm_floor [--two-pass]    (in a directory holding image.raw; runs until killed)
+//
+// --two-pass makes the frame as bandroll's design must: the whole frame restored and rolled
+// into a frame of its own, then copied row by row (scaled where the output is larger) into the
+// free buffer; only the band's rows damaged. The floor of that design, with no platform layer
+// around it.
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -117,7 +122,27 @@ bool AddBuffer() {
 
 }  // namespace
 
-int main() {
+// Pass one of the design: the whole frame restored from the picture and its band rolled by
+// offset rows, into frame (640 x 480, no gap between rows).
+void MakeFrame(const std::vector<std::uint32_t>& picture, int offset, std::uint32_t* frame) {
+    for (int y = 0; y < kHeight; ++y) {
+        const std::uint32_t* row = picture.data() + std::ptrdiff_t{y} * kWidth;
+        std::uint32_t* out = frame + std::ptrdiff_t{y} * kWidth;
+        if (y < kBandTop || y >= kBandBottom) {
+            std::memcpy(out, row, kWidth * 4);
+            continue;
+        }
+        const std::uint32_t* rolled =
+            picture.data() +
+            std::ptrdiff_t{kBandTop + (y - kBandTop + offset) % kBandHeight} * kWidth;
+        std::memcpy(out, row, kBandLeft * 4);
+        std::memcpy(out + kBandLeft, rolled + kBandLeft, (kBandRight - kBandLeft) * 4);
+        std::memcpy(out + kBandRight, row + kBandRight, (kWidth - kBandRight) * 4);
+    }
+}
+
+int main(int argc, char** argv) {
+    const bool two_pass = argc > 1 && std::strcmp(argv[1], "--two-pass") == 0;
     std::vector<std::uint32_t> picture;
     if (!LoadPicture(&picture)) {
         return 1;
@@ -167,6 +192,7 @@ int main() {
     };
     const int band_y0 = first_showing(kBandTop);
     const int band_y1 = first_showing(kBandBottom);
+    std::vector<std::uint32_t> own_frame(two_pass ? std::size_t{kWidth} * kHeight : 0);
 
     int counter = 8;
     for (;;) {
@@ -196,8 +222,12 @@ int main() {
             std::fill(buffer->pixels, buffer->pixels + std::size_t(client.width) * client.height,
                       0u);
         }
-        const int y0 = whole ? 0 : band_y0;
-        const int y1 = whole ? area_h : band_y1;
+        // Two passes: the frame of its own, then all of it into the buffer.
+        if (two_pass) {
+            MakeFrame(picture, offset, own_frame.data());
+        }
+        const int y0 = whole || two_pass ? 0 : band_y0;
+        const int y1 = whole || two_pass ? area_h : band_y1;
         int last_fy = -1;
         for (int y = y0; y < y1; ++y) {
             std::uint32_t* out = buffer->pixels + std::size_t(area_y + y) * client.width + area_x;
@@ -207,6 +237,17 @@ int main() {
                 continue;
             }
             last_fy = fy;
+            if (two_pass) {
+                const std::uint32_t* made = own_frame.data() + std::ptrdiff_t{fy} * kWidth;
+                if (area_w == kWidth) {
+                    std::memcpy(out, made, kWidth * 4);
+                    continue;
+                }
+                for (int x = 0; x < area_w; ++x) {
+                    out[x] = made[column_of[x]];
+                }
+                continue;
+            }
             const std::uint32_t* row = picture.data() + std::ptrdiff_t{fy} * kWidth;
             const std::uint32_t* rolled = row;
             if (fy >= kBandTop && fy < kBandBottom) {

@@ -71,6 +71,31 @@ void ROWS_TakeChanged(const ROWS_Frame& frame, std::uint32_t* copy, std::ptrdiff
     Walk(frame, copy, copy, copy_pitch, all, run, context);
 }
 
+void ROWS_ChangedSpan(const ROWS_Frame& frame, const std::uint32_t* shown,
+                      std::ptrdiff_t shown_pitch, int* top, int* bottom) {
+    const std::size_t row_bytes = std::size_t(frame.width) * BYTES_PER_PIXEL;
+    const auto differs = [&](int y) {
+        return std::memcmp(
+                   frame.pixels + std::ptrdiff_t{y} * frame.pitch,
+                   reinterpret_cast<const std::uint8_t*>(shown) + std::ptrdiff_t{y} * shown_pitch,
+                   row_bytes) != 0;
+    };
+    int first = 0;
+    while (first < frame.height && !differs(first)) {
+        ++first;
+    }
+    if (first == frame.height) {
+        *top = *bottom = 0;
+        return;
+    }
+    int last = frame.height;
+    while (!differs(last - 1)) {
+        --last;
+    }
+    *top = first;
+    *bottom = last;
+}
+
 void ROWS_FindChanged(const ROWS_Frame& frame, const std::uint32_t* shown,
                       std::ptrdiff_t shown_pitch, bool all, ROWS_Run run, void* context) {
     Walk(frame, shown, nullptr, shown_pitch, all, run, context);

@@ -30,3 +30,10 @@ void ROWS_TakeChanged(const ROWS_Frame& frame, std::uint32_t* copy, std::ptrdiff
 // present path that scales the runs from frame and keeps no copy of its own.
 void ROWS_FindChanged(const ROWS_Frame& frame, const std::uint32_t* shown,
                       std::ptrdiff_t shown_pitch, bool all, ROWS_Run run, void* context);
+
+// The rows [*top, *bottom) from the first row of frame that differs from shown (rows
+// shown_pitch bytes apart, left as it is) to the last: the one span a present path that damages
+// a single span of rows needs. Rows between the two are not compared, nor columns searched.
+// Both 0 when no row differs.
+void ROWS_ChangedSpan(const ROWS_Frame& frame, const std::uint32_t* shown,
+                      std::ptrdiff_t shown_pitch, int* top, int* bottom);

@@ -145,18 +145,16 @@ bool Layout(const WLPRES_Window& window) {
     return true;
 }
 
-void AddRun(void* context, int /*x0*/, int /*x1*/, int y0, int y1) {
-    Span* changed = static_cast<Span*>(context);
-    *changed = Union(*changed, Span{y0, y1});
-}
-
 // The frame's rows that differ from previous (the frame last committed), all of them without
-// one.
+// one: a single span, as the commit damages one.
 Span ChangedRows(const std::uint8_t* pixels, int pitch, const std::uint8_t* previous) {
+    if (previous == nullptr) {
+        return Span{0, frame_height};
+    }
     Span changed = NO_ROWS;
-    ROWS_FindChanged(ROWS_Frame{pixels, pitch, frame_width, frame_height},
-                     reinterpret_cast<const std::uint32_t*>(previous), pitch, previous == nullptr,
-                     AddRun, &changed);
+    ROWS_ChangedSpan(ROWS_Frame{pixels, pitch, frame_width, frame_height},
+                     reinterpret_cast<const std::uint32_t*>(previous), pitch, &changed.top,
+                     &changed.bottom);
     return changed;
 }
 

@@ -79,4 +79,39 @@ TEST(ChangedRowsTest, ReportsEachRunWithItsColumnsAndUpdatesTheCopy) {
     }
 }
 
+TEST(ChangedRowsTest, SpanRunsFromTheFirstChangedRowToTheLast) {
+    struct SpanCase {
+        const char* name;
+        std::vector<Pixel> changed;
+        int top, bottom;
+    };
+    const SpanCase cases[] = {
+        {"nothing changed", {}, 0, 0},
+        {"one pixel", {{3, 2}}, 2, 3},
+        {"two rows apart: the rows between too", {{0, 1}, {7, 4}}, 1, 5},
+        {"the first and the last row", {{5, 0}, {0, kHeight - 1}}, 0, kHeight},
+        {"the last pixel", {{kWidth - 1, kHeight - 1}}, kHeight - 1, kHeight},
+    };
+    for (const SpanCase& c : cases) {
+        std::vector<std::uint32_t> shown(kCopyStride * kHeight, kPad);
+        std::vector<std::uint32_t> frame(kWidth * kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                frame[y * kWidth + x] = shown[y * kCopyStride + x] =
+                    static_cast<std::uint32_t>((y * kWidth + x) * 2654435761u);
+            }
+        }
+        for (const Pixel& p : c.changed) {
+            frame[p.y * kWidth + p.x] ^= 0x00FFFFFF;
+        }
+        int top = -1;
+        int bottom = -1;
+        ROWS_ChangedSpan(ROWS_Frame{reinterpret_cast<const std::uint8_t*>(frame.data()), kWidth * 4,
+                                    kWidth, kHeight},
+                         shown.data(), kCopyStride * 4, &top, &bottom);
+        EXPECT_EQ(top, c.top) << c.name;
+        EXPECT_EQ(bottom, c.bottom) << c.name;
+    }
+}
+
 }  // namespace
