@@ -19,6 +19,7 @@
 namespace {
 
 constexpr std::size_t BYTES_PER_PIXEL = 4;
+
 int frame_width = 0;
 int frame_height = 0;
 // The surface is SDL's; it is found again whenever SDL made a new one (a size change), and
