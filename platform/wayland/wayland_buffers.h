@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/desktop/scale.h"
+
 struct wl_display;
 struct wl_surface;
 
@@ -25,14 +27,6 @@ enum WLBUF_Status {
     WLBUF_TIMEOUT,  // nothing came in time (a hidden surface gets no frame callbacks)
     WLBUF_LOST,     // the connection to the compositor broke
     WLBUF_UNSEEN,   // committed, but frames have gone unanswered too long: see WLBUF_Commit
-};
-
-// A rectangle in the window's pixels.
-struct WLBUF_Rect {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
 };
 
 // The buffer handed out by WLBUF_Begin, valid until WLBUF_Commit or WLBUF_Configure: the
@@ -65,7 +59,7 @@ bool WLBUF_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::s
 // must be multiples of scale), NO_MEMORY when the buffers' memory cannot be had (a memory or
 // file-size limit), both with why; no buffer is then handed out.
 enum WLBUF_Layout { WLBUF_LAID_OUT, WLBUF_MISFIT, WLBUF_NO_MEMORY };
-WLBUF_Layout WLBUF_Configure(int width, int height, int scale, WLBUF_Rect frame,
+WLBUF_Layout WLBUF_Configure(int width, int height, int scale, SCALE_Rect frame,
                              std::uint32_t bar_pixel, std::string* why);
 
 // Called by the device when it hides the window: SDL then drops the surface's contents and
