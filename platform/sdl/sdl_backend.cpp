@@ -67,7 +67,7 @@ void BACKEND_ScreenSize(int* width, int* height) {
     *height = mode.h;
 }
 
-bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
+bool BACKEND_WindowCreated(HWND hwnd, LPCSTR /*title*/, int width, int height) {
     if (!VID_Ready()) {
         return false;
     }
@@ -76,7 +76,7 @@ bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
     Uint32 flags = 0;
     MODE_WindowPlacement(width, height, &place, &flags);
     flags |= DEV_WindowFlags();
-    SDL_Window* window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
+    SDL_Window* window = SDL_CreateWindow(IDENT_TITLE, place.x, place.y, place.w, place.h, flags);
     if (window == nullptr) {
         REPORT_Failure("SDL_CreateWindow failed");
         return false;

@@ -182,6 +182,10 @@ cp "$bandroll" "$work/renamed-demo"
 BANDROLL_SCREENSHOT_DIR=$work/pic/image.raw/shots bandroll=$work/renamed-demo \
     run_bandroll --window=640x480
 class=$(xprop -id "$window" WM_CLASS)
+title=$(xprop -id "$window" WM_NAME _NET_WM_NAME)
+report "the window's title is bandroll (WM_NAME and _NET_WM_NAME), not the program's own" \
+    "$(grep -qx 'WM_NAME([A-Z0-9_]*) = "bandroll"' <<<"$title" && grep -qx '_NET_WM_NAME(UTF8_STRING) = "bandroll"' <<<"$title" && echo 1)" \
+    "$(tr '\n' ' ' <<<"$title")"
 xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | tr -d ',' |
     awk '{for (i = 3; i <= NF; i++) print $i}' >"$work/icon.words"
 /usr/bin/convert "$(dirname "$bandroll")/packaging/icons/128x128/bandroll.png" -depth 8 rgb:- |
@@ -299,9 +303,9 @@ if start_weston --width=640 --height=480 --scale=2; then
     # The application id, as the client asks for it.
     WAYLAND_DEBUG=client run_bandroll
     end_bandroll wl_key
-    report "the Wayland application id is bandroll" \
-        "$(grep -q 'set_app_id("bandroll")' "$work/err" && echo 1)" \
-        "$(grep -m1 -o 'set_app_id([^)]*)' "$work/err")"
+    report "the Wayland application id and title are bandroll" \
+        "$(grep -q 'set_app_id("bandroll")' "$work/err" && grep -q 'set_title("bandroll")' "$work/err" && ! grep -q 'set_title("cname")' "$work/err" && echo 1)" \
+        "$(grep -m1 -o 'set_app_id([^)]*)' "$work/err") $(grep -m1 -o 'set_title([^)]*)' "$work/err")"
     stop_weston
 else
     report "weston at scale 2 comes up" 0

@@ -38,7 +38,7 @@ launch() {
 }
 
 # client: "X Y W H" of the program's client area on the screen.
-client() { probe client cname; }
+client() { probe client bandroll; }
 
 # judge_in "X Y W H" MODE: judge with the frame looked for in that area (none: nothing judged).
 judge_in() {
@@ -92,6 +92,12 @@ wait_frame band 15
 first=$judged
 report "first frame: full screen, fit and letterboxed (1440x1080 at 240,0), the band rolled" \
     "$([ -n "$(offset_of "$first")" ] && echo 1)" "$first, after $took ms"
+# The title bar and the task bar say what was started; the program's own window title is
+# kept by the layer, never shown.
+titles=$(xwininfo -root -tree | grep -o '"[^"]*"' | sort -u | tr '\n' ' ')
+report "the window's title under Wine is bandroll, never cname" \
+    "$(xwininfo -name bandroll >/dev/null 2>&1 && ! xwininfo -name cname >/dev/null 2>&1 && [ "$(probe client bandroll)" != "" ] && echo 1)" \
+    "$titles"
 rate 2
 report "the band rolls about 60 times a second, the program using under half a core" \
     "$([ -n "$fps" ] && [ "$fps" -ge 45 ] && [ "$fps" -le 75 ] && [ "$cpu" -lt 50 ] && echo 1)" \
@@ -217,7 +223,7 @@ groups+=("$!")
 wait_x_window "Untitled - Notepad" 10
 sleep 0.5
 report_idle "focus taken by another program: no frames, no CPU for 1.5 s" 1.5
-raise cname
+raise bandroll
 t0=$(now_ms)
 wait_frame band 5
 resumed=$judged
@@ -249,7 +255,7 @@ if [ -n "$ddraw" ]; then
         [ "$after" = "0 0 1920 1080" ] && break
         sleep 0.1
     done
-    raise cname
+    raise bandroll
     sleep 0.5
     back=$(judge band)
     report "another program's mode switch: full screen follows it, and covers the desktop again after" \
@@ -271,7 +277,7 @@ timeout 10 wine taskkill /im notepad.exe /f >/dev/null 2>&1
 t0=$(now_ms)
 unmade="Z:${work//\//\\}\\pic\\image.raw\\shots"
 BANDROLL_SCREENSHOT_DIR=$unmade launch --window=960x720
-wait_x_window cname 10
+wait_x_window bandroll 10
 area=$(client)
 judge_area=$area
 [ -n "$area" ] && wait_frame band 5
