@@ -303,7 +303,13 @@ pid=$!
 groups+=("$pid")
 box=""
 wait_x_window ERROR 10 && box=$(probe text ERROR)
-report "missing picture: the FFX_Init box, captioned ERROR" "$([ "$box" = FFX_Init ] && echo 1)" "box text '$box'"
+# The program's word, then why and what to do: started from Explorer nobody reads a stream.
+want="FFX_Init
+
+No picture: image.raw was not found in Z:${work//\//\\}\\empty.
+Open a picture with bandroll.exe, or drop one on its window."
+report "missing picture: the FFX_Init box, captioned ERROR, says why and what to do" \
+    "$([ "$box" = "$want" ] && echo 1)" "box text '$box'"
 click_ok ERROR
 wait_exit 5
 report "and exits 1 once it is dismissed" "$([ "$code" = 1 ] && echo 1)" "exit $code"

@@ -6,7 +6,9 @@
 
 #include "platform/desktop/options.h"
 #include "platform/desktop/policy.h"
+#include "platform/desktop/startup_box.h"
 #include "platform/surfaces.h"
+#include "platform/win32/backend/os_box.h"
 #include "platform/win32/backend/os_pace.h"
 #include "platform/win32/backend/os_window.h"
 #include "platform/win32/backend/w32_device.h"
@@ -74,6 +76,7 @@ bool BACKEND_WindowCreated(HWND hwnd, LPCSTR /*title*/, int /*width*/, int /*hei
     OSWIN_Monitor monitor = TargetMonitor();
     if (!OSWIN_Create(WINDOW_TITLE, !options.window, options.window_width, options.window_height,
                       monitor.rect)) {
+        STARTBOX_Failed("the system made none (" + OSBOX_LastError() + ")");
         return false;
     }
     owner = hwnd;

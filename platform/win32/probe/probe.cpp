@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kTextSize = 256;
+constexpr int kTextSize = 1024;
 
 BOOL CALLBACK PROBE_PrintStatic(HWND child, LPARAM /*unused*/) {
     char class_name[16];
