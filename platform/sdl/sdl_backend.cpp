@@ -103,6 +103,9 @@ void BACKEND_WindowShown(HWND hwnd, bool visible) {
         SDL_HideWindow(window);
     }
     DEV_WindowShown(window, visible);
+    if (visible) {
+        MODE_FitFramed(window);
+    }
 }
 
 void BACKEND_WindowFocused(HWND hwnd) {
