@@ -109,10 +109,15 @@ report "--verbose says the display, size, scale and pacing in one line" \
 # ---- F10 to integer: the picture exact at 2x, black around; SPACE ----------------------------
 xdotool key F10
 sleep 0.3
+shot "$work/shot.rgb"
+# The note names the mode for two seconds, a tenth of the frame down.
+scale_note=$("$frames" count "$work/shot.rgb" 1920 1080 320 156 1280 48 203050)
+sleep 2
 judge_area="320 60 1280 960"
 integer=$(judge frame)
-report "F10: integer, every pixel exact at 2x in 1280x960 at 320,60, black around" \
-    "$([ -n "$(offset_of "$integer")" ] && echo 1)" "$integer"
+report "F10: integer, a note naming it, then every pixel exact at 2x in 1280x960 at 320,60" \
+    "$([ "$scale_note" -gt 2000 ] && [ -n "$(offset_of "$integer")" ] && echo 1)" \
+    "$scale_note note pixels, $integer"
 check_rolling_and_text "$integer"
 
 # ---- F12: an exact PNG in the user's Pictures folder, made where missing, the note on screen --
@@ -159,8 +164,8 @@ report "F12 again: an exact PNG, named -2 beside a file of the same second, none
 xdotool key F3
 sleep 1
 shot "$work/shot.rgb"
-panel=$("$frames" count "$work/shot.rgb" 1920 1080 328 920 248 92 181818)
-bars=$("$frames" count "$work/shot.rgb" 1920 1080 328 920 248 92 40C040)
+panel=$("$frames" count "$work/shot.rgb" 1920 1080 336 820 496 184 181818)
+bars=$("$frames" count "$work/shot.rgb" 1920 1080 336 820 496 184 40C040)
 report "F3 shows the timing graph near the frame's bottom-left" \
     "$([ "$panel" -gt 5000 ] && [ "$bars" -gt 1000 ] && echo 1)" "$panel panel, $bars bar pixels"
 xdotool key F3
