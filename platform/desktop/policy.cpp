@@ -117,13 +117,16 @@ Factors FrameFactors(const POLICY_Facts& facts) {
 // what integer did instead.
 std::string ScaleFactor(const POLICY_Facts& facts) {
     const Factors factors = FrameFactors(facts);
-    char scale[96];
-    if (factors.x == factors.y) {
-        std::snprintf(scale, sizeof scale, "x%.2f", factors.x);
-    } else {
-        std::snprintf(scale, sizeof scale, "x%.2f by x%.2f", factors.x, factors.y);
+    char across[32];
+    char down[32];
+    std::snprintf(across, sizeof across, "x%.2f", factors.x);
+    std::snprintf(down, sizeof down, "x%.2f", factors.y);
+    // Sides that differ only past what is shown (a frame fitted to the pixel) are one factor.
+    std::string scale = across;
+    if (scale != down) {
+        scale += std::string(" by ") + down;
     }
-    return std::string(scale) + (factors.below_one ? " (smaller than x1: fitted)" : "");
+    return scale + (factors.below_one ? " (smaller than x1: fitted)" : "");
 }
 
 // The multiplication sign, in UTF-8.
@@ -231,10 +234,9 @@ std::string POLICY_ScaleNote(const POLICY_Facts& facts) {
     if (factors.below_one) {
         return note + "smaller than " + NoteFactor(1) + ", fitted at " + NoteFactor(factors.x);
     }
-    if (factors.x == factors.y) {
-        return note + NoteFactor(factors.x);
-    }
-    return note + NoteFactor(factors.x) + " by " + NoteFactor(factors.y);
+    const std::string across = NoteFactor(factors.x);
+    const std::string down = NoteFactor(factors.y);
+    return note + across + (across == down ? "" : " by " + down);
 }
 
 bool POLICY_NoSuchDisplay(std::string* line) {

@@ -235,6 +235,8 @@ TEST_F(Policy, F10SaysTheModeThatCameAndTheScaleItGives) {
         {1920, 1080, OPT_Scale::INTEGER, "scale: stretch, \u00D73 by \u00D72.25"},
         {1920, 1080, OPT_Scale::STRETCH, "scale: fit, \u00D72.25"},
         {1280, 960, OPT_Scale::STRETCH, "scale: fit, \u00D72"},
+        // Fitted to the pixel, the sides differ past what is shown: one factor.
+        {990, 743, OPT_Scale::STRETCH, "scale: fit, \u00D71.55"},
         // No whole multiple fits: what integer does instead is said.
         {320, 240, OPT_Scale::FIT, "scale: integer, smaller than \u00D71, fitted at \u00D70.50"},
         {639, 480, OPT_Scale::FIT, "scale: integer, smaller than \u00D71, fitted at \u00D71.00"},
