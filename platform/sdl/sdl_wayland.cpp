@@ -18,6 +18,7 @@
 #include <SDL_syswm.h>
 #include <wayland-client.h>
 
+#include "platform/posix/posix_signals.h"
 #include "platform/sdl/sdl_report.h"
 
 namespace {
@@ -65,7 +66,7 @@ bool RoundTrip(wl_display* display, Probe* probe, std::string* why) {
         int ready = poll(&fd, 1, PROBE_TIMEOUT_MS);
         if (ready <= 0) {
             wl_display_cancel_read(display);
-            if (ready == 0 || errno != EINTR) {
+            if (ready == 0 || errno != EINTR || SIGNALS_QuitAsked()) {
                 *why = ready == 0 ? "the compositor did not answer" : std::strerror(errno);
                 ok = false;
             }
@@ -181,7 +182,7 @@ void WAYLAND_Watch(SDL_Window* window) {
     watch_started = true;
     MakeLostLine();
     watched_fd = wl_display_get_fd(info.info.wl.display);
-    // Every signal stays the main thread's (SIGINT and SIGTERM are SDL's quit requests).
+    // Every signal stays the main thread's (the quit signals are answered there).
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
