@@ -56,6 +56,24 @@ std::string ReadValue(std::string_view value, std::string_view home) {
     return text.front() == '/' ? WithoutTrailingSlash(text) : std::string();
 }
 
+// Where folder or a folder above it is a link to nothing, says so: the system would only say
+// that the link's name is taken ("File exists"). Empty otherwise.
+std::string BrokenLink(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+        if (fs::is_symlink(fs::symlink_status(at, ignored)) && !fs::exists(at, ignored)) {
+            const std::string target = fs::read_symlink(at, ignored).string();
+            return (at == fs::path(folder) ? std::string() : at.string() + " is ") + "a link to " +
+                   (target.empty() ? std::string("a folder") : target) + ", which is not there";
+        }
+        if (at == at.parent_path()) {
+            break;
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string SHOT_PicturesEntry(std::string_view user_dirs, std::string_view home) {
@@ -118,6 +136,10 @@ bool SHOT_MakeFolder(const std::string& folder, std::string* why) {
     if (!error) {
         error = std::make_error_code(std::errc::not_a_directory);
     }
-    *why = "Screenshot not saved: cannot make the folder " + folder + " (" + error.message() + ")";
+    std::string reason = BrokenLink(folder);
+    if (reason.empty()) {
+        reason = error.message();
+    }
+    *why = "Screenshot not saved: cannot make the folder " + folder + " (" + reason + ")";
     return false;
 }
