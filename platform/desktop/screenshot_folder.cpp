@@ -56,22 +56,28 @@ std::string ReadValue(std::string_view value, std::string_view home) {
     return text.front() == '/' ? WithoutTrailingSlash(text) : std::string();
 }
 
-// Where folder or a folder above it is a link to nothing, says so: the system would only say
-// that the link's name is taken ("File exists"). Empty otherwise.
-std::string BrokenLink(const std::string& folder) {
+// Where the system answers that a name is taken (error) which nothing can be found at, that
+// name, on the way to folder, is a link to nothing (a drive not there): says so, and where it
+// points when that can be read. Empty otherwise.
+std::string BrokenLink(const std::string& folder, std::error_code error) {
     namespace fs = std::filesystem;
-    std::error_code ignored;
-    for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
-        if (fs::is_symlink(fs::symlink_status(at, ignored)) && !fs::exists(at, ignored)) {
-            const std::string target = fs::read_symlink(at, ignored).string();
-            return (at == fs::path(folder) ? std::string() : at.string() + " is ") + "a link to " +
-                   (target.empty() ? std::string("a folder") : target) + ", which is not there";
-        }
-        if (at == at.parent_path()) {
-            break;
-        }
+    if (error != std::errc::file_exists) {
+        return "";
     }
-    return "";
+    std::error_code ignored;
+    fs::path broken;
+    for (fs::path at = folder; !at.empty() && at != at.parent_path() &&
+                               fs::status(at, ignored).type() == fs::file_type::not_found;
+         at = at.parent_path()) {
+        broken = at;
+    }
+    if (broken.empty()) {
+        return "";
+    }
+    const std::string target = fs::read_symlink(broken, ignored).string();
+    return (broken == fs::path(folder) ? std::string() : broken.string() + " is ") +
+           (target.empty() ? std::string("a link to a folder that is not there")
+                           : "a link to " + target + ", which is not there");
 }
 
 }  // namespace
@@ -136,7 +142,7 @@ bool SHOT_MakeFolder(const std::string& folder, std::string* why) {
     if (!error) {
         error = std::make_error_code(std::errc::not_a_directory);
     }
-    std::string reason = BrokenLink(folder);
+    std::string reason = BrokenLink(folder, error);
     if (reason.empty()) {
         reason = error.message();
     }

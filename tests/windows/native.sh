@@ -132,6 +132,17 @@ report "F12: an exact PNG of the frame in the user's Pictures folder, made for i
 report "and a note over the picture says so" "$([ "$note" -gt 10000 ] && echo 1)" \
     "$note note pixels"
 
+# A Pictures folder that is a link to nothing (a drive not there): said so, nothing made.
+rm -rf "$pictures"
+ln -s "$work/nowhere/Pictures" "$pictures"
+xdotool key F12
+sleep 0.5
+report "F12 where the Pictures folder is a link to nothing: said so, nothing made" \
+    "$(grep -qF "Screenshot not saved: cannot make the folder C:\\users\\$(id -un)\\Pictures (a link to a folder that is not there)" "$work/err" && [ ! -e "$work/nowhere" ] && echo 1)" \
+    "$(tr '\r\n' '  ' <"$work/err" | grep -o 'Screenshot not saved.*')"
+rm -f "$pictures"
+mkdir -p "$pictures"
+
 # Files already there for this second and the next two are left alone.
 keep=()
 for s in 0 1 2; do
