@@ -73,8 +73,10 @@ echo "Wine ready after $(($(now_ms) - t0)) ms"
 # A malformed value, and a display past the last one (the line lists those there are, at
 # whatever size: the first program in a fresh prefix can find the virtual desktop not yet at
 # its own size).
+# Fullwidth digits are refused as on Linux: no best-fit conversion makes them digits.
 for bad in "--scale=huge|^bandroll: --scale: 'huge'" \
-    "--display=1|^bandroll: --display=1: there is no such display; displays: 0 ([0-9]*x[0-9]*)"; do
+    "--display=1|^bandroll: --display=1: there is no such display; displays: 0 ([0-9]*x[0-9]*)" \
+    "--window=６４０x480|^bandroll: --window: '６４０x480' is not WIDTHxHEIGHT"; do
     (cd "$work/pic" && exec wine "$bandroll" "${bad%%|*}") >"$work/out" 2>"$work/err" &
     pid=$!
     groups+=("$pid")
