@@ -28,7 +28,7 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
         return false;
     }
     // Before anything that can block: a quit signal from here on is answered.
-    SIGNALS_Start();
+    PXSIGNALS_Start();
     std::string why;
     if (!FDS_EnoughDescriptors(&why)) {
         std::fprintf(stderr, "%s\n", why.c_str());
@@ -73,7 +73,7 @@ void BACKEND_ScreenSize(int* width, int* height) {
 
 bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
     // Asked to quit while the display started: the start-up ends there, as interrupted.
-    if (!VID_Ready() || SIGNALS_QuitAsked()) {
+    if (!VID_Ready() || PXSIGNALS_QuitAsked()) {
         return false;
     }
     // Hidden until ShowWindow; borderless over the display, or the window the user asked for.
@@ -149,15 +149,15 @@ void BACKEND_AllowMonitorPower(bool allowed) {
 // The device's start-up steps refuse to go on after a quit signal: the start-up was
 // interrupted, and its box's line says so.
 HRESULT BACKEND_CreateDevice() {
-    return SIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_CreateDevice();
+    return PXSIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_CreateDevice();
 }
 
 HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD flags) {
-    return SIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_SetCooperativeLevel(hwnd, flags);
+    return PXSIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_SetCooperativeLevel(hwnd, flags);
 }
 
 HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD /*bpp*/) {
-    return SIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_SetDisplayMode(width, height);
+    return PXSIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_SetDisplayMode(width, height);
 }
 
 LONG BACKEND_SurfacePitch(DWORD row_bytes) {

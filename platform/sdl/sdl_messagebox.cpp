@@ -141,7 +141,7 @@ void ReleaseQuitDuringBox(const BoxSignals& saved) {
 
 // Whether a quit signal already came, or a quit request is queued.
 bool QuitAsked() {
-    if (SIGNALS_QuitAsked()) {
+    if (PXSIGNALS_QuitAsked()) {
         return true;
     }
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {

@@ -243,7 +243,7 @@ bool VID_Failed() {
 }
 
 bool VID_StartEvents() {
-    static bool started = SIGNALS_Adopt(StartEventQueue);
+    static bool started = PXSIGNALS_Adopt(StartEventQueue);
     return started;
 }
 

@@ -66,7 +66,7 @@ bool RoundTrip(wl_display* display, Probe* probe, std::string* why) {
         int ready = poll(&fd, 1, PROBE_TIMEOUT_MS);
         if (ready <= 0) {
             wl_display_cancel_read(display);
-            if (ready == 0 || errno != EINTR || SIGNALS_QuitAsked()) {
+            if (ready == 0 || errno != EINTR || PXSIGNALS_QuitAsked()) {
                 *why = ready == 0 ? "the compositor did not answer" : std::strerror(errno);
                 ok = false;
             }

@@ -2,7 +2,6 @@
 // for its size and scale, the rows that changed written and damaged, the overlays over them.
 #include "platform/sdl/sdl_wlshmpath.h"
 
-#include <SDL_syswm.h>
 #include <SDL_vulkan.h>
 
 #include <cstdint>
@@ -16,9 +15,10 @@
 #include "platform/desktop/options.h"
 #include "platform/desktop/overlay.h"
 #include "platform/desktop/scale.h"
+#include "platform/sdl/sdl_native.h"
 #include "platform/sdl/sdl_pace.h"
 #include "platform/sdl/sdl_wayland.h"
-#include "platform/sdl/sdl_wlshm.h"
+#include "platform/wayland/wayland_buffers.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ bool Layout(SDL_Window* window) {
     // A new state (full screen or not) at the same size still takes a commit of SDL's
     // surface, which only laying the buffers out afresh makes.
     if (laid_out && state != window_state) {
-        WLSHM_Reset();
+        WLBUF_Reset();
     }
     laid_out = false;
     fresh = true;
@@ -135,8 +135,8 @@ bool Layout(SDL_Window* window) {
         SCALE_MapColumns(frame_width, wanted.w, column_of.get());
     }
     std::string why;
-    if (!WLSHM_Configure(pixels_wide, pixels_high, scale,
-                         WLSHM_Rect{wanted.x, wanted.y, wanted.w, wanted.h}, 0, &why)) {
+    if (!WLBUF_Configure(pixels_wide, pixels_high, scale,
+                         WLBUF_Rect{wanted.x, wanted.y, wanted.w, wanted.h}, 0, &why)) {
         SayFailure(why);
         return false;
     }
@@ -174,7 +174,7 @@ Span DestRows(Span span) {
 }
 
 // Writes the frame into the buffer's rows dest (destination rows), scaled where it is.
-void WriteRows(const WLSHM_Target& target, const std::uint8_t* pixels, int pitch, Span dest) {
+void WriteRows(const WLBUF_Target& target, const std::uint8_t* pixels, int pitch, Span dest) {
     if (dest.top >= dest.bottom) {
         return;
     }
@@ -212,15 +212,15 @@ Span RowsOf(const SCALE_Rect& rect) {
 // committed last are damaged: the rows the buffer is behind by are written, not damaged.
 WLP_Result Draw(const void* pixels, int pitch, const void* previous, bool* taken,
                 int buffer_timeout_ms) {
-    WLSHM_Target target;
-    switch (WLSHM_Begin(&target, buffer_timeout_ms)) {
-        case WLSHM_READY:
+    WLBUF_Target target;
+    switch (WLBUF_Begin(&target, buffer_timeout_ms)) {
+        case WLBUF_READY:
             break;
-        case WLSHM_TIMEOUT:
+        case WLBUF_TIMEOUT:
             // This frame is never committed: the next one cannot be compared with it.
             compare_next = false;
             return WLP_Result::SKIPPED;
-        case WLSHM_LOST:
+        case WLBUF_LOST:
             WAYLAND_EndOnLost();
     }
     const auto* bytes = static_cast<const std::uint8_t*>(pixels);
@@ -257,7 +257,7 @@ WLP_Result Draw(const void* pixels, int pitch, const void* previous, bool* taken
     if (redraw && damage.top >= damage.bottom && !fresh) {
         return WLP_Result::SHOWN;
     }
-    if (WLSHM_Commit(damage.top, damage.bottom) == WLSHM_LOST) {
+    if (WLBUF_Commit(damage.top, damage.bottom) == WLBUF_LOST) {
         WAYLAND_EndOnLost();
     }
     compare_next = true;
@@ -268,7 +268,7 @@ WLP_Result Draw(const void* pixels, int pitch, const void* previous, bool* taken
 }  // namespace
 
 Uint32 WLP_WindowFlags() {
-    const std::string stand_in = WLSHM_NoGlLibrary();
+    const std::string stand_in = WLBUF_NoGlLibrary();
     if (stand_in.empty() || SDL_Vulkan_LoadLibrary(stand_in.c_str()) != 0) {
         return 0;
     }
@@ -277,14 +277,13 @@ Uint32 WLP_WindowFlags() {
 
 bool WLP_Open(SDL_Window* window) {
     WLP_Close();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
+    NATIVE_Wayland wayland;
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_VULKAN) == 0 ||
-        !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
+        !NATIVE_WaylandOf(window, &wayland)) {
         return false;
     }
     std::string why;
-    if (!WLSHM_Open(info.info.wl.display, info.info.wl.surface, OPEN_TIMEOUT_MS, &why)) {
+    if (!WLBUF_Open(wayland.display, wayland.surface, OPEN_TIMEOUT_MS, &why)) {
         std::fprintf(stderr, "Wayland shared-memory present: %s; a renderer instead\n",
                      why.c_str());
         return false;
@@ -310,7 +309,7 @@ bool WLP_Prepare(int width, int height) {
 
 void WLP_Forget() {
     if (open) {
-        WLSHM_Reset();
+        WLBUF_Reset();
     }
     laid_out = false;
     ForgetOverlays();
@@ -323,7 +322,7 @@ WLP_Result WLP_Present(SDL_Window* window, const void* pixels, int pitch, const 
     }
     // The compositor's clock paces the frames; a surface it does not show gets none, and the
     // frame then goes on after the timeout.
-    if (WLSHM_WaitFrame(FRAME_TIMEOUT_MS) == WLSHM_LOST) {
+    if (WLBUF_WaitFrame(FRAME_TIMEOUT_MS) == WLBUF_LOST) {
         WAYLAND_EndOnLost();
     }
     return Draw(pixels, pitch, previous == pixels ? nullptr : previous, taken, BUFFER_TIMEOUT_MS);
@@ -339,7 +338,7 @@ void WLP_Redraw(SDL_Window* window, const void* shown, int shown_pitch) {
 
 void WLP_Close() {
     if (open) {
-        WLSHM_Close();
+        WLBUF_Close();
     }
     open = false;
     laid_out = false;

@@ -12,8 +12,9 @@
 #include "platform/desktop/options.h"
 #include "platform/desktop/overlay.h"
 #include "platform/desktop/scale.h"
+#include "platform/sdl/sdl_native.h"
 #include "platform/sdl/sdl_pace.h"
-#include "platform/sdl/sdl_xshm.h"
+#include "platform/x11/x11_images.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int frame_width = 0;
 int frame_height = 0;
 bool prepared = false;
 // The flip chain's buffers, made on the display the path opened on.
-XSHM_Image chain[2];
+X11IMG_Image chain[2];
 // The layout: the window's size and where the frame goes in it.
 bool laid_out = false;
 int window_width = 0;
@@ -48,9 +49,9 @@ std::unique_ptr<int[]> column_of;
 // Whether the next present or redraw sends every row.
 bool send_all = true;
 // Scaled rows go through it, chunk by chunk; made when first needed for the layout.
-XSHM_Image strip;
+X11IMG_Image strip;
 // Each overlay is composed over the frame in an image of its own, never in the frame.
-XSHM_Image overlay_image[OVERLAY_COUNT];
+X11IMG_Image overlay_image[OVERLAY_COUNT];
 // Where each overlay was put in the window; empty where it was not.
 SCALE_Rect overlay_drawn[OVERLAY_COUNT] = {};
 Run runs[MAX_RUNS];
@@ -79,9 +80,9 @@ void ForgetOverlays() {
 }
 
 void FreeImages() {
-    XSHM_Free(&strip);
-    for (XSHM_Image& image : overlay_image) {
-        XSHM_Free(&image);
+    X11IMG_Free(&strip);
+    for (X11IMG_Image& image : overlay_image) {
+        X11IMG_Free(&image);
     }
 }
 
@@ -97,7 +98,7 @@ void ClearBars() {
     };
     for (const SCALE_Rect& bar : bars) {
         if (!Empty(bar)) {
-            XSHM_ClearArea(bar.x, bar.y, bar.w, bar.h);
+            X11IMG_ClearArea(bar.x, bar.y, bar.w, bar.h);
         }
     }
 }
@@ -118,7 +119,7 @@ Laid Layout(SDL_Window* window) {
     laid_out = false;
     send_all = true;
     ForgetOverlays();
-    XSHM_Free(&strip);
+    X11IMG_Free(&strip);
     if (Empty(wanted)) {
         return Laid::EMPTY;
     }
@@ -149,7 +150,7 @@ bool MakeStrip() {
     int rows = static_cast<int>(STRIP_BYTES / row_bytes);
     rows = rows < per_frame_row ? per_frame_row : rows;
     rows = rows > area.h ? area.h : rows;
-    if (!XSHM_Make(area.w, rows, &strip)) {
+    if (!X11IMG_Make(area.w, rows, &strip)) {
         SayFailure("no shared memory for the strip");
         return false;
     }
@@ -157,8 +158,8 @@ bool MakeStrip() {
 }
 
 // The chain's image that holds pixels at pitch, or null (the frame is elsewhere).
-const XSHM_Image* ChainImageOf(const void* pixels, int pitch) {
-    for (const XSHM_Image& image : chain) {
+const X11IMG_Image* ChainImageOf(const void* pixels, int pitch) {
+    for (const X11IMG_Image& image : chain) {
         if (image.handle != nullptr && image.pixels == pixels && image.pitch == pitch) {
             return &image;
         }
@@ -199,10 +200,10 @@ SCALE_Rect OverlayRect(int which, std::int64_t now) {
 
 // Composes overlay which over what the frame shows under rect into its own image.
 bool ComposeOverlay(int which, const SCALE_Rect& rect, const std::uint8_t* pixels, int pitch) {
-    XSHM_Image& image = overlay_image[which];
+    X11IMG_Image& image = overlay_image[which];
     if (image.width < rect.w || image.height < rect.h) {
-        XSHM_Free(&image);
-        if (!XSHM_Make(rect.w, rect.h, &image)) {
+        X11IMG_Free(&image);
+        if (!X11IMG_Make(rect.w, rect.h, &image)) {
             SayFailure("no shared memory for an overlay");
             return false;
         }
@@ -230,7 +231,7 @@ bool ComposeOverlay(int which, const SCALE_Rect& rect, const std::uint8_t* pixel
 // Puts the runs: straight from the frame's own image, or scaled into the strip chunk by chunk,
 // each chunk read by the server before the next is scaled into it. paced waits for the
 // flip's deadline before the first put.
-void PutRuns(const XSHM_Image* direct, const std::uint8_t* pixels, int pitch, bool paced) {
+void PutRuns(const X11IMG_Image* direct, const std::uint8_t* pixels, int pitch, bool paced) {
     bool waited = !paced;
     bool strip_busy = false;
     const SCALE_Source32 source{reinterpret_cast<const std::uint32_t*>(pixels), pitch, frame_width,
@@ -242,8 +243,8 @@ void PutRuns(const XSHM_Image* direct, const std::uint8_t* pixels, int pitch, bo
                 PACE_Wait();
                 waited = true;
             }
-            XSHM_Put(*direct, run.x0, run.y0, run.x1 - run.x0, run.y1 - run.y0, area.x + run.x0,
-                     area.y + run.y0);
+            X11IMG_Put(*direct, run.x0, run.y0, run.x1 - run.x0, run.y1 - run.y0, area.x + run.x0,
+                       area.y + run.y0);
             continue;
         }
         for (int y = run.y0; y < run.y1;) {
@@ -251,7 +252,7 @@ void PutRuns(const XSHM_Image* direct, const std::uint8_t* pixels, int pitch, bo
             int end = SCALE_Source(top + strip.height, area.h, frame_height);
             end = end > run.y1 ? run.y1 : (end <= y ? y + 1 : end);
             if (strip_busy) {
-                XSHM_Sync();
+                X11IMG_Sync();
             }
             const SCALE_Target32 into{strip.pixels, strip.pitch,
                                       SCALE_Rect{0, -top, area.w, area.h}, column_of.get()};
@@ -260,8 +261,8 @@ void PutRuns(const XSHM_Image* direct, const std::uint8_t* pixels, int pitch, bo
                 PACE_Wait();
                 waited = true;
             }
-            XSHM_Put(strip, written.x, written.y, written.w, written.h, area.x + written.x,
-                     area.y + top + written.y);
+            X11IMG_Put(strip, written.x, written.y, written.w, written.h, area.x + written.x,
+                       area.y + top + written.y);
             strip_busy = true;
             y = end;
         }
@@ -275,7 +276,7 @@ void PutRuns(const XSHM_Image* direct, const std::uint8_t* pixels, int pitch, bo
 // leave behind, then the overlays; returns once the server has read it all.
 XSP_Result Show(const void* frame, int pitch, const void* previous, bool all, bool paced) {
     const auto* pixels = static_cast<const std::uint8_t*>(frame);
-    const XSHM_Image* direct = OneToOne() ? ChainImageOf(frame, pitch) : nullptr;
+    const X11IMG_Image* direct = OneToOne() ? ChainImageOf(frame, pitch) : nullptr;
     if (direct == nullptr && !MakeStrip()) {
         return XSP_Result::FAILED;
     }
@@ -301,13 +302,13 @@ XSP_Result Show(const void* frame, int pitch, const void* previous, bool all, bo
     PutRuns(direct, pixels, pitch, paced);
     for (int i = 0; i < OVERLAY_COUNT; ++i) {
         if (!Empty(overlays[i])) {
-            XSHM_Put(overlay_image[i], 0, 0, overlays[i].w, overlays[i].h, overlays[i].x,
-                     overlays[i].y);
+            X11IMG_Put(overlay_image[i], 0, 0, overlays[i].w, overlays[i].h, overlays[i].x,
+                       overlays[i].y);
         }
         overlay_drawn[i] = overlays[i];
     }
     // The server must have read every image before the program draws into one again.
-    XSHM_Sync();
+    X11IMG_Sync();
     send_all = false;
     return XSP_Result::SHOWN;
 }
@@ -316,8 +317,9 @@ XSP_Result Show(const void* frame, int pitch, const void* previous, bool all, bo
 
 bool XSP_Open(SDL_Window* window) {
     XSP_Close();
+    NATIVE_X11 x11;
     std::string why;
-    if (!XSHM_Open(window, &why)) {
+    if (!NATIVE_X11Of(window, &x11) || !X11IMG_Open(x11.display, x11.window, &why)) {
         return false;
     }
     open = true;
@@ -337,7 +339,7 @@ bool XSP_Prepare(int width, int height) {
     prepared = width > 0 && height > 0;
     XSP_Forget();
     laid_out = false;
-    XSHM_Free(&strip);
+    X11IMG_Free(&strip);
     return prepared;
 }
 
@@ -347,18 +349,18 @@ void XSP_Forget() {
 }
 
 bool XSP_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]) {
-    for (XSHM_Image& image : chain) {
-        XSHM_Free(&image);
+    for (X11IMG_Image& image : chain) {
+        X11IMG_Free(&image);
     }
     if (!open || stride % BYTES_PER_PIXEL != 0 || rows == 0) {
         return false;
     }
     const int width = static_cast<int>(stride / BYTES_PER_PIXEL);
     for (int i = 0; i < 2; ++i) {
-        if (!XSHM_Make(width, static_cast<int>(rows), &chain[i]) ||
+        if (!X11IMG_Make(width, static_cast<int>(rows), &chain[i]) ||
             std::size_t(chain[i].pitch) != stride) {
-            for (XSHM_Image& image : chain) {
-                XSHM_Free(&image);
+            for (X11IMG_Image& image : chain) {
+                X11IMG_Free(&image);
             }
             return false;
         }
@@ -396,7 +398,7 @@ void XSP_Redraw(SDL_Window* window, const void* shown, int shown_pitch) {
 void XSP_Close() {
     if (open) {
         FreeImages();
-        XSHM_Close();
+        X11IMG_Close();
     }
     open = false;
     laid_out = false;
