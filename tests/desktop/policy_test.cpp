@@ -249,8 +249,9 @@ TEST_F(Policy, F10SaysTheModeThatCameAndTheScaleItGives) {
         OPT_SetScaleMode(c.from);
         Pump({{F10}});
         EXPECT_EQ(backend.layouts, 1);
+        // The note renders its whole text first (then its parts, for cutting it).
         ASSERT_FALSE(backend.rendered.empty());
-        EXPECT_EQ(backend.rendered.back(), c.note);
+        EXPECT_EQ(backend.rendered.front(), c.note);
     }
 }
 
