@@ -174,7 +174,9 @@ for _ in 1 2 3 4 5; do
     wait_exit 1
     [ "$code" != none ] && break
 done
-report "missing picture: a box says FFX_Init" "$(grep -q -- '--text=FFX_Init' <<<"$box" && echo 1)" "$box"
+report "missing picture: a box says FFX_Init, why and what to do" \
+    "$(grep -qF -- "--text=FFX_Init  No picture: image.raw was not found in $work/empty. Open a picture with bandroll, or drop one on its window. --no-markup" <<<"$box" && echo 1)" \
+    "$box"
 report "and exits 1 once it is answered" "$([ "$code" = 1 ] && echo 1)" "exit $code"
 # Asked to quit while the box waits: the box goes, and start-up ends as not completed.
 start_bandroll "$work/empty"
@@ -238,6 +240,16 @@ kill -TERM "$pid"
 wait_exit_ms 4000
 report "compositor stopped during F11, SIGTERM: ended within 3 s" \
     "$({ [ "$code" = 0 ] || { [ "$code" = 1 ] && grep -q "asked to quit" "$work/err"; }; } && [ "$took" -le 3000 ] && echo 1)" \
+    "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+kill -KILL "$pid" 2>/dev/null
+# Still stopped: a start-up asked to quit while its probe waits on the compositor ends at once.
+launch_bandroll "$work/pic"
+sleep 0.5
+t0=$(now_ms)
+kill -TERM "$pid"
+wait_exit_ms 3000
+report "compositor stopped at start-up, SIGTERM: exit 1 within 1 s, said" \
+    "$([ "$code" = 1 ] && [ "$took" -le 1000 ] && grep -qx "ERROR: WIN_Init (not answered: quitting as asked)" "$work/err" && echo 1)" \
     "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
 kill -KILL "$pid" 2>/dev/null
 kill -CONT "$weston"
