@@ -14,7 +14,8 @@
 # wlshm: only the wl_shm programs and bandroll on weston. BASELINE=PATH names another bandroll
 # binary (an earlier build, with its libbandroll-nogl.so beside it) that runs as "baseline" in
 # the same rounds, on X11 and on weston. X11_SIZES and WAYLAND_SIZES pick the screens (say
-# X11_SIZES="640x480 1920x1080").
+# X11_SIZES="640x480 1920x1080"); WAYLAND_PROGRAMS names the programs run on weston (say
+# WAYLAND_PROGRAMS="bandroll baseline wlshm-2pass").
 #
 # CPU is read from /proc/PID/task/*/schedstat (nanoseconds on a CPU) of the program and of the
 # display server; frames are counted from the band's roll, which every program advances one
@@ -287,6 +288,7 @@ elif [ "$have_weston" = 1 ]; then
     [ "$only" = wlshm ] && wl_programs=(bandroll)
     [ -x "$wlshm_floor" ] && wl_programs+=(wlshm wlshm-libdecor wlshm-floor wlshm-2pass)
     [ -n "${BASELINE:-}" ] && wl_programs+=(baseline)
+    [ -n "${WAYLAND_PROGRAMS:-}" ] && read -r -a wl_programs <<<"$WAYLAND_PROGRAMS"
     read -r -a wl_sizes <<<"${WAYLAND_SIZES:-640x480 1280x960}"
     for size in "${wl_sizes[@]}"; do
         start_weston --width="${size%x*}" --height="${size#*x}" || continue
