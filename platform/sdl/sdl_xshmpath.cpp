@@ -307,8 +307,12 @@ XSP_Result Show(const void* frame, int pitch, const void* previous, bool all, bo
         }
         overlay_drawn[i] = overlays[i];
     }
-    // The server must have read every image before the program draws into one again.
-    X11IMG_Sync();
+    // The server must have read every image before the program draws into one again. One it
+    // refused (an X error) is not to be trusted, nor the images after it.
+    if (!X11IMG_Sync()) {
+        SayFailure("the X server refused a shared image");
+        return XSP_Result::FAILED;
+    }
     send_all = false;
     return XSP_Result::SHOWN;
 }

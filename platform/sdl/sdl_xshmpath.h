@@ -32,7 +32,7 @@ bool XSP_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]);
 
 enum class XSP_Result {
     SHOWN,   // put into the window, and read by the server
-    FAILED,  // no shared memory for the strip or an overlay, or no memory: said once
+    FAILED,  // no shared memory for the strip or an overlay, no memory, or an X error: said once
 };
 
 // Shows a frame (words 0x00RRGGBB, rows pitch bytes apart, the prepared size): the rows that

@@ -116,23 +116,36 @@ done
 stop_x
 
 # ---- the X11 present paths: shared images of its own, SDL's window surface without MIT-SHM ---
-# Each row: Xvfb's extra option | the path --verbose names. Both show the same frame.
+# Each row: how the X server starts | what the program runs under | the path --verbose names.
+# Every row shows the same frame. With the server in an IPC namespace of its own, another
+# client of it holds the first segment ids there, the ones a fresh namespace gives the program
+# too: large ones (their memory must not be shown) and small ones (a put beyond them must not
+# end the program); shared images all the same.
 paths=(
-    "|renderer xshm,"
-    "-extension MIT-SHM|renderer window surface,"
+    "start_x 640x480||renderer xshm,"
+    "start_x 640x480 24 -extension MIT-SHM||renderer window surface,"
 )
+if unshare --ipc true 2>/dev/null; then
+    paths+=(
+        "start_x_apart 1228800|unshare --ipc|renderer xshm,"
+        "start_x_apart 4096|unshare --ipc|renderer xshm,"
+    )
+else
+    echo "SKIP the X server apart: no IPC namespace of our own (unshare --ipc needs root)"
+fi
 for row in "${paths[@]}"; do
-    IFS='|' read -r option want <<<"$row"
-    # shellcheck disable=SC2086  # no option, or one of two words
-    start_x 640x480 24 $option
-    (cd "$work/pic" && exec "$bandroll" --verbose) >"$work/out" 2>"$work/err" &
+    IFS='|' read -r setup wrap want <<<"$row"
+    # shellcheck disable=SC2086  # a command and its arguments
+    $setup
+    # shellcheck disable=SC2086
+    (cd "$work/pic" && exec $wrap "$bandroll" --verbose) >"$work/out" 2>"$work/err" &
     pid=$!
     groups+=("$pid")
     wait_window
     seen=$(judge frame)
     kill -TERM "$pid" 2>/dev/null
     wait_exit 5
-    report "640x480${option:+ with $option}: the frame through the ${want%,}, the one line, SIGTERM exits 0" \
+    report "$setup${wrap:+, the program under $wrap}: the frame through the ${want%,}, the one line, SIGTERM exits 0" \
         "$([ -n "$(offset_of "$seen")" ] && [ "$code" = 0 ] && grep -q "$want" "$work/err" && [ "$(wc -l <"$work/err")" = 1 ] && echo 1)" \
         "$seen, exit $code, $(tr '\n' '|' <"$work/err")"
     stop_x

@@ -4,6 +4,7 @@
 //   e2e_frames picture FILE
 //   e2e_frames check SHOT.rgb WIDTH HEIGHT PICTURE (frame | text | band) [X Y W H]
 //   e2e_frames count SHOT.rgb WIDTH HEIGHT X Y W H RRGGBB
+//   e2e_frames segments COUNT BYTES
 //
 // A screenshot is raw 8-bit RGB of the whole screen. The frame must fill the largest centred
 // area keeping 4:3, scaled nearest-neighbour, black around. "frame": every pixel as expected,
@@ -12,7 +13,14 @@
 // it prints "offset N", the band's roll, and exits 0; otherwise it says what is wrong and exits 1.
 // X Y W H name the frame's area instead, for the other scale modes and windows. "count" prints
 // how many pixels of the rectangle have the colour RRGGBB (hex). With E2E_CHANNEL_SLACK=N in the
-// environment each channel may be off by up to N, for displays of other depths.
+// environment each channel may be off by up to N, for displays of other depths. "segments"
+// stands for another client of the X server: it makes COUNT System V shared-memory segments of
+// BYTES bytes each, filled with 0xAA, prints "held" and keeps them until it is killed; they go
+// with the IPC namespace it is run in (a test's own).
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -287,6 +295,23 @@ int Count(const char* shot_path, int width, int height, Area rect, const char* c
     return 0;
 }
 
+int HoldSegments(int count, long bytes) {
+    for (int i = 0; i < count; ++i) {
+        const int id = shmget(IPC_PRIVATE, static_cast<std::size_t>(bytes), IPC_CREAT | 0666);
+        void* memory = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (memory == reinterpret_cast<void*>(-1)) {
+            std::perror("segments");
+            return 1;
+        }
+        std::memset(memory, 0xAA, static_cast<std::size_t>(bytes));
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    for (;;) {
+        pause();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -307,9 +332,13 @@ int main(int argc, char** argv) {
             Area{std::atol(argv[5]), std::atol(argv[6]), std::atol(argv[7]), std::atol(argv[8])},
             argv[9]);
     }
-    std::fprintf(stderr,
-                 "usage: %s picture FILE | check SHOT.rgb WIDTH HEIGHT PICTURE "
-                 "(frame|text|band) [X Y W H] | count SHOT.rgb WIDTH HEIGHT X Y W H RRGGBB\n",
-                 argv[0]);
+    if (argc == 4 && std::strcmp(argv[1], "segments") == 0) {
+        return HoldSegments(std::atoi(argv[2]), std::atol(argv[3]));
+    }
+    std::fprintf(
+        stderr,
+        "usage: %s picture FILE | segments COUNT BYTES | check SHOT.rgb WIDTH HEIGHT PICTURE "
+        "(frame|text|band) [X Y W H] | count SHOT.rgb WIDTH HEIGHT X Y W H RRGGBB\n",
+        argv[0]);
     return 2;
 }
