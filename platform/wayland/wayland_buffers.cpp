@@ -466,21 +466,3 @@ void WLBUF_Close() {
     wl_event_queue_destroy(present.queue);
     present = Present{};
 }
-
-std::string WLBUF_NoGlLibrary() {
-    char exe[4096];
-    const ssize_t got = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (got <= 0) {
-        return "";
-    }
-    const std::string program(exe, static_cast<std::size_t>(got));
-    const std::string directory = program.substr(0, program.rfind('/') + 1);
-    // Beside the program in a build tree; installed, in its private library directory.
-    for (const std::string& place :
-         {directory + WAYLAND_STUB_NAME, directory + WAYLAND_STUB_INSTALLED}) {
-        if (access(place.c_str(), R_OK) == 0) {
-            return place;
-        }
-    }
-    return "";
-}

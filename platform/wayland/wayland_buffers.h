@@ -4,14 +4,14 @@
 // attached once: SDL 2.26 damages its whole surface after every frame callback, which would
 // make each commit on it repaint everything. The bars are the backdrop, never drawn per frame.
 //
-// The device takes the wl_display and wl_surface of its SDL window (SDL_GetWindowWMInfo; the
-// window made without an EGL surface, see WLBUF_NoGlLibrary) and per frame:
+// The present (wayland_present.h) takes the wl_display and wl_surface of a window made without
+// an EGL surface (see wayland_nogl_stub.cpp) and per frame:
 //   WLBUF_WaitFrame  - paced by the compositor's frame callbacks, with a timeout
 //   WLBUF_Begin      - the free buffer (the frame rectangle's size), and which of its rows
 //                      must be written (the caller scales its changed rows and those into it)
 //   WLBUF_Commit     - shows it, damaging only the rows that changed
-// WLBUF_LOST from any of them means the compositor is gone: the caller ends the process with
-// its display-loss exit; the module never retries.
+// WLBUF_LOST from any of them means the compositor is gone: the module never retries, and the
+// backend ends the process with its display-loss exit.
 #pragma once
 
 #include <cstdint>
@@ -88,12 +88,3 @@ WLBUF_Status WLBUF_Commit(int damage_top, int damage_bottom);
 // Called by the device before SDL destroys the window, or when it leaves this path: drops
 // the subsurface, the buffers and the queue; SDL's surface keeps the black backdrop.
 void WLBUF_Close();
-
-// The stand-in Vulkan library SDL is to load so that it makes the window without an EGL
-// surface: SDL 2.26's Wayland driver makes one for every window that is not SDL_WINDOW_VULKAN,
-// and loading the real Vulkan loader for such a window loads every GPU driver. This library
-// names the two surface extensions SDL asks for and offers nothing else. The device calls
-// SDL_Vulkan_LoadLibrary(path) before SDL_CreateWindow(... | SDL_WINDOW_VULKAN); the path is
-// beside the running program (a build tree) or in its installed private library directory,
-// empty when it is in neither.
-std::string WLBUF_NoGlLibrary();
