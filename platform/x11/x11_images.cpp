@@ -1,6 +1,7 @@
 // Shared images on an X display (Xlib and MIT-SHM), kept apart from Xlib's leaking macros.
 #include "platform/x11/x11_images.h"
 
+#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -45,6 +46,8 @@ Sharing sharing = Sharing::DESCRIPTOR;
 Window window = 0;
 GC gc = nullptr;
 bool avoid_descriptors = false;
+enum class Seen { UNKNOWN, YES, NO };
+Seen segments_seen = Seen::UNKNOWN;
 
 struct Shared {
     XImage* image;
@@ -106,9 +109,16 @@ bool AttachByDescriptor(Shared* shared) {
     if (fd < 0) {
         return false;
     }
-    void* memory = ftruncate(fd, static_cast<off_t>(shared->bytes)) == 0
-                       ? mmap(nullptr, shared->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                       : MAP_FAILED;
+    // Under a file-size limit (ulimit -f) the size is refused: with EFBIG, not SIGXFSZ, which
+    // would end the process.
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    const bool sized = ftruncate(fd, static_cast<off_t>(shared->bytes)) == 0;
+    sigaction(SIGXFSZ, &before, nullptr);
+    void* memory = sized ? mmap(nullptr, shared->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                         : MAP_FAILED;
     if (memory == MAP_FAILED) {
         close(fd);
         return false;
@@ -224,6 +234,18 @@ bool ServerSeesOurMemory(Window target) {
     return same;
 }
 
+// Whether the server sees our segments by id, checked once per display opened (by
+// ServerSeesOurMemory) when first asked.
+bool SegmentsSeen() {
+    if (segments_seen == Seen::UNKNOWN) {
+        const Sharing kept = sharing;
+        sharing = Sharing::SEGMENT;
+        segments_seen = ServerSeesOurMemory(DefaultRootWindow(display)) ? Seen::YES : Seen::NO;
+        sharing = kept;
+    }
+    return segments_seen == Seen::YES;
+}
+
 // Whether an image can be made and attached the way sharing says.
 bool Attaches() {
     X11IMG_Image probe;
@@ -300,7 +322,8 @@ bool X11IMG_Open(Display* d, unsigned long target, std::string* why) {
             sharing = Sharing::SEGMENT;
         }
     }
-    if (sharing == Sharing::SEGMENT && !ServerSeesOurMemory(target)) {
+    segments_seen = Seen::UNKNOWN;
+    if (sharing == Sharing::SEGMENT && !SegmentsSeen()) {
         sharing = Sharing::NONE;
     }
     // One pixel made: the server's byte order and pixel size.
@@ -358,6 +381,11 @@ bool X11IMG_Make(int width, int height, X11IMG_Image* made) {
     switch (sharing) {
         case Sharing::DESCRIPTOR:
             attached = AttachByDescriptor(shared);
+            // A descriptor's memory counts against a file-size limit; a segment's does not.
+            if (!attached && SegmentsSeen()) {
+                shared->how = Sharing::SEGMENT;
+                attached = AttachBySegment(shared);
+            }
             break;
         case Sharing::SEGMENT:
             attached = AttachBySegment(shared);

@@ -152,32 +152,37 @@ for row in "${paths[@]}"; do
 done
 
 # ---- displays of other depths --------------------------------------------------------------
-# Each row: bits per pixel | how far the judge lets each channel be off | what is seen: "shown"
-# (the picture, then SIGTERM exits 0) or the line of a refusal (the box, exit 1 on SIGTERM).
+# Each row: bits per pixel | how far the judge lets each channel be off | what is seen: the
+# path --verbose names (the picture shown, then SIGTERM exits 0) or the first line of a refusal
+# (the box, exit 1 on SIGTERM). Without a GPU, OpenGL would convert on the CPU at several times
+# the cost: SDL's software renderer converts 15 and 16 bits instead; 30 bits only OpenGL draws.
 depths=(
-    "16|8|shown"
-    "15|8|shown"
-    "30|1|shown"
+    "16|8|renderer software,"
+    "15|8|renderer software,"
+    "30|1|renderer opengl,"
     "8|0|^bandroll: this display's pixels \\(SDL_PIXELFORMAT_UNKNOWN\\) can be drawn neither"
 )
 for row in "${depths[@]}"; do
     IFS='|' read -r depth slack seen <<<"$row"
     start_x 640x480 "$depth"
-    if [ "$seen" = shown ]; then
-        start_bandroll "$work/pic"
+    if [ "${seen#renderer}" != "$seen" ]; then
+        (cd "$work/pic" && exec "$bandroll" --verbose) >"$work/out" 2>"$work/err" &
+        pid=$!
+        groups+=("$pid")
+        wait_window
         deep=$(E2E_CHANNEL_SLACK=$slack judge frame)
         kill -TERM "$pid" 2>/dev/null
         wait_exit 5
-        report "$depth-bit display: the picture shown, SIGTERM exits 0" \
-            "$([ -n "$(offset_of "$deep")" ] && [ "$code" = 0 ] && echo 1)" \
+        report "$depth-bit display: the picture shown through the ${seen%,}, SIGTERM exits 0" \
+            "$([ -n "$(offset_of "$deep")" ] && [ "$code" = 0 ] && grep -q "$seen" "$work/err" && echo 1)" \
             "$deep, exit $code, $(tr '\n' '|' <"$work/err")"
     else
         launch_bandroll "$work/pic"
         find_box Error
         kill -TERM "$pid" 2>/dev/null
         wait_exit 5
-        report "$depth-bit display: refused in a box, said, exit 1" \
-            "$([ -n "$box" ] && [ "$code" = 1 ] && grep -Eq "$seen" "$work/err" && echo 1)" \
+        report "$depth-bit display: refused in a box, said first, exit 1" \
+            "$([ -n "$box" ] && [ "$code" = 1 ] && head -1 "$work/err" | grep -Eq "$seen" && echo 1)" \
             "exit $code, $(tr '\n' '|' <"$work/err")"
     fi
     kill -KILL "$pid" 2>/dev/null
