@@ -292,8 +292,10 @@ bool Show(const void* frame, int pitch, const void* previous, bool all, bool pac
             }
             overlay_drawn[i] = SCALE_Rect{0, 0, 0, 0};
         }
+        // Without its image an overlay would go unseen: the frames go elsewhere, as they do
+        // without a strip.
         if (!Empty(overlays[i]) && !ComposeOverlay(i, overlays[i], pixels, pitch)) {
-            overlays[i] = SCALE_Rect{0, 0, 0, 0};
+            return false;
         }
     }
     PutRuns(direct, pixels, pitch, paced);

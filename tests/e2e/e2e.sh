@@ -151,6 +151,28 @@ for row in "${paths[@]}"; do
     stop_x
 done
 
+# ---- overlays where System V segments run out ----------------------------------------------
+# Two segments allowed (kernel.shmmni=2) in the namespace the server and the program share:
+# the flip chain's images would take both, and F3's graph must still be drawn over the frame.
+if unshare --ipc true 2>/dev/null; then
+    start_x_apart 0
+    nsenter --ipc="$x_ipc" sysctl -qw kernel.shmmni=2
+    (cd "$work/pic" && exec nsenter --ipc="$x_ipc" "$bandroll") >"$work/out" 2>"$work/err" &
+    pid=$!
+    groups+=("$pid")
+    wait_window
+    xdotool key F3
+    sleep 1
+    shot "$work/shot.rgb"
+    panel=$("$frames" count "$work/shot.rgb" 640 480 8 380 248 92 181818)
+    kill -TERM "$pid" 2>/dev/null
+    wait_exit 5
+    report "two System V segments allowed: F3's graph drawn over the frame, SIGTERM exits 0" \
+        "$([ "$panel" -gt 5000 ] && [ "$code" = 0 ] && [ ! -s "$work/err" ] && echo 1)" \
+        "$panel panel pixels, exit $code, $(tr '\n' '|' <"$work/err")"
+    stop_x
+fi
+
 # ---- displays of other depths --------------------------------------------------------------
 # Each row: bits per pixel | how far the judge lets each channel be off | what is seen: the
 # path --verbose names (the picture shown, then SIGTERM exits 0) or the first line of a refusal

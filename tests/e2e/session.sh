@@ -43,17 +43,17 @@ start_x() {
 
 # start_x_apart BYTES: start_x 640x480 with Xvfb in a new IPC namespace, where another client
 # holds six System V segments of BYTES bytes each (ids 0 to 5, the first ones a fresh namespace
-# hands out; none for 0) and the e2e_frames program in $frames stands for it.
+# hands out; none for 0) and the e2e_frames program in $frames stands for it. Sets x_ipc to
+# the namespace (for nsenter --ipc).
 start_x_apart() {
     x_wrap=(unshare --ipc)
     start_x 640x480
     x_wrap=()
+    # unshare runs Xvfb in a process of its own, or becomes it.
+    x_ipc=/proc/$(pgrep -P "$xvfb" Xvfb || echo "$xvfb")/ns/ipc
     [ "$1" = 0 ] && return
     rm -f "$work/held"
-    # unshare runs Xvfb in a process of its own, or becomes it.
-    local server
-    server=$(pgrep -P "$xvfb" Xvfb || echo "$xvfb")
-    nsenter --ipc="/proc/$server/ns/ipc" "$frames" segments 6 "$1" >"$work/held" &
+    nsenter --ipc="$x_ipc" "$frames" segments 6 "$1" >"$work/held" &
     groups+=("$!")
     for _ in $(seq 50); do
         [ -s "$work/held" ] && break
