@@ -339,11 +339,18 @@ bool X11IMG_Open(Display* d, unsigned long target, std::string* why) {
     if (!fits) {
         return refuse("the server's images are not 32-bit words in our byte order");
     }
+    // At depth 32 the top byte is alpha, 0 in our words: a compositing manager would show
+    // the frame transparent. The window's background is opaque black, painted wherever the
+    // window is exposed (all of it as it is mapped), and puts leave the alpha planes as that
+    // painted them.
+    const unsigned long colour_planes = RED_MASK | GREEN_MASK | BLUE_MASK;
+    const unsigned long alpha_planes = depth == 32 ? ALPHA_MASK : 0;
     XGCValues values;
     values.graphics_exposures = False;
-    gc = XCreateGC(d, target, GCGraphicsExposures, &values);
+    values.plane_mask = colour_planes;
+    gc = XCreateGC(d, target, GCGraphicsExposures | (alpha_planes != 0 ? GCPlaneMask : 0), &values);
     window = target;
-    XSetWindowBackground(d, window, BlackPixel(d, DefaultScreen(d)));
+    XSetWindowBackground(d, window, alpha_planes);
     return true;
 }
 

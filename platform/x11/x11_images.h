@@ -9,14 +9,15 @@ typedef struct _XDisplay Display;
 
 // Called by the X11 shared-memory path as it opens for window (an X window id on display):
 // true when the display is local, offers MIT-SHM, and the window's visual is TrueColor (or
-// DirectColor) with 32-bit pixels laid out as our 0x00RRGGBB words (depth 24 or 32); the window's
-// background turns black, so that the server paints the bars. False with *why otherwise; nothing is
-// left changed then. The server is handed the images' memory by descriptor where it has
-// MIT-SHM 1.2; else by segment id once a known pattern put through one reads back as ours; where
-// neither holds (the server in another IPC namespace, whose ids name other clients' memory or none)
-// the images are not shared at all, and SDL's window surface, which shares by segment id unchecked,
-// is no safer: X11IMG_Sharing tells. From the first call on, X errors of MIT-SHM requests never end
-// the process: X11IMG_Sync reports them.
+// DirectColor) with 32-bit pixels laid out as our 0x00RRGGBB words (depth 24 or 32); the
+// window's background turns black, so that the server paints the bars (opaque black at depth
+// 32, whose alpha the puts then leave as the background painted it). False with *why
+// otherwise; nothing is left changed then. The server is handed the images' memory by
+// descriptor where it has MIT-SHM 1.2; else by segment id once a known pattern put through one
+// reads back as ours; where neither holds (the server in another IPC namespace, whose ids name
+// other clients' memory or none) the images are not shared at all, and SDL's window surface,
+// which shares by segment id unchecked, is no safer: X11IMG_Sharing tells. From the first
+// call on, X errors of MIT-SHM requests never end the process: X11IMG_Sync reports them.
 bool X11IMG_Open(Display* display, unsigned long window, std::string* why);
 
 // How the images of the display last opened reach the server: "descriptor", "segment id" or

@@ -11,7 +11,7 @@ set -u
 bandroll=$(realpath "$1")
 frames=$(realpath "$2")
 
-for tool in Xvfb xdotool xwd xwininfo xlogo xauth mcookie /usr/bin/convert; do
+for tool in Xvfb xdotool xwd xwininfo xdpyinfo xlogo xauth mcookie /usr/bin/convert; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is missing (scripts/test installs it)"
         exit 77
@@ -148,6 +148,25 @@ for row in "${paths[@]}"; do
     report "$setup${wrap:+, the program under $wrap}: the frame through the ${want%,}, the one line, SIGTERM exits 0" \
         "$([ -n "$(offset_of "$seen")" ] && [ "$code" = 0 ] && grep -q "$want" "$work/err" && [ "$(wc -l <"$work/err")" = 1 ] && echo 1)" \
         "$seen, exit $code, $(tr '\n' '|' <"$work/err")"
+    stop_x
+done
+
+# ---- a window of depth 32 (an ARGB visual) ------------------------------------------------
+# Its top byte is alpha, which a compositing manager honours: every pixel must be opaque, on
+# shared images and on SDL's window surface alike.
+for option in "" "-extension MIT-SHM"; do
+    # shellcheck disable=SC2086  # no option, or one of two words
+    start_x 640x480 24 $option
+    visual=$(xdpyinfo | awk '/visual id:/ {id = $3} /depth: *32 planes/ {print id; exit}')
+    start_bandroll "$work/pic" SDL_VIDEO_X11_VISUALID="$visual"
+    seen=$(judge frame)
+    xwd -silent -id "$window" >"$work/window.xwd"
+    clear=$("$frames" alpha "$work/window.xwd")
+    report "640x480${option:+ with $option}, a depth-32 visual: the frame shown, every pixel opaque" \
+        "$([ -n "$(offset_of "$seen")" ] && [ "$clear" = 0 ] && echo 1)" \
+        "$seen, $clear pixels not opaque, visual $visual"
+    kill -TERM "$pid" 2>/dev/null
+    wait_exit 5
     stop_x
 done
 
