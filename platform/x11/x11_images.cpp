@@ -46,6 +46,8 @@ Sharing sharing = Sharing::DESCRIPTOR;
 Window window = 0;
 GC gc = nullptr;
 bool avoid_descriptors = false;
+// Whether the server of the display opened sees our segments by id: checked once, when first
+// needed.
 enum class Seen { UNKNOWN, YES, NO };
 Seen segments_seen = Seen::UNKNOWN;
 
