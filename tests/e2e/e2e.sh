@@ -278,11 +278,19 @@ for row in "${depths[@]}"; do
     else
         launch_bandroll "$work/pic"
         find_box Error
+        # The box in SDL's own colours: its background (#383635) over most of it.
+        sleep 0.3
+        shot "$work/shot.rgb"
+        # shellcheck disable=SC2046  # the box's x, y, width and height
+        shade=$("$frames" count "$work/shot.rgb" 640 480 $(awk '/Absolute upper-left X/ {x = $4}
+            /Absolute upper-left Y/ {y = $4} /Width:/ {w = $2} /Height:/ {h = $2}
+            END {print x + 0, y + 0, w + 0, h + 0}' <<<"$box") 383635)
+        area=$(awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w * h}' <<<"$box")
         kill -TERM "$pid" 2>/dev/null
         wait_exit 5
-        report "$depth-bit display: refused in a box, said first, exit 1" \
-            "$([ -n "$box" ] && [ "$code" = 1 ] && head -1 "$work/err" | grep -Eq "$seen" && echo 1)" \
-            "exit $code, $(tr '\n' '|' <"$work/err")"
+        report "$depth-bit display: refused in a box in its own colours, said first, exit 1" \
+            "$([ -n "$box" ] && [ "$code" = 1 ] && [ $((2 * shade)) -gt "$area" ] && head -1 "$work/err" | grep -Eq "$seen" && echo 1)" \
+            "exit $code, $shade of $area box pixels its background, $(tr '\n' '|' <"$work/err")"
     fi
     kill -KILL "$pid" 2>/dev/null
     stop_x
