@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 
+#include "platform/desktop/startup_box.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/posix_signals.h"
 #include "platform/sdl/sdl_report.h"
@@ -233,8 +234,10 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         WriteBox(text, caption, "");
         return 0;
     }
+    // Shown from a menu or a file manager nobody reads standard error: the box says why too.
+    const std::string shown = STARTBOX_Explain(text, caption, "bandroll");
     if (ZenityBoxes()) {
-        BoxResult result = ZenityBox(uType, caption, text);
+        BoxResult result = ZenityBox(uType, caption, shown.c_str());
         if (result == BoxResult::ANSWERED) {
             return IDOK;
         }
@@ -249,10 +252,10 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     BoxSignals saved = CatchQuitDuringBox(text, caption, false);
     box_asker = getpid();
     sdl_box_up = 1;
-    bool shown = ShowSdlBox(BoxIcon(uType), caption, text, VID_Window(hWnd));
+    bool answered = ShowSdlBox(BoxIcon(uType), caption, shown.c_str(), VID_Window(hWnd));
     sdl_box_up = 0;
     ReleaseQuitDuringBox(saved);
-    if (shown) {
+    if (answered) {
         return IDOK;
     }
     REPORT_Failure("SDL_ShowSimpleMessageBox failed");
