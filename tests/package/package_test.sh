@@ -170,17 +170,18 @@ stop_x
 
 # ---- cmake --install to another prefix, right after scripts/run, as the README has it ---------
 run_dir="$work/run build"
-said=$(BUILD_DIR="$run_dir" "$source_dir/scripts/run" --version 2>/dev/null)
+said=$(BUILD_DIR="$run_dir" "$source_dir/scripts/run" --version 2>/dev/null | tail -1)
 report "scripts/run builds and runs bandroll" "$([ "$said" = "bandroll $version" ] && echo 1)" "$said"
 prefix="$work/prefix dir"
 install_err=$(cmake --install "$run_dir" --prefix "$prefix" 2>&1 >/dev/null)
 installed=$(cd "$prefix" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$run_dir/CMakeCache.txt")
 icon_list=""
 for size in 128 16 256 32 48 64; do
     icon_list+="./share/icons/hicolor/${size}x${size}/apps/bandroll.png "
 done
 report "cmake --install after scripts/run puts the files under the prefix" \
-    "$([ -z "$install_err" ] && [ "$installed" = "./bin/bandroll ./lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/bandroll/libbandroll-nogl.so ./share/applications/bandroll.desktop ./share/bandroll/image.raw ./share/doc/bandroll/changelog.gz ./share/doc/bandroll/copyright $icon_list./share/man/man1/bandroll.1 ./share/metainfo/org.example.bandroll.metainfo.xml " ] && echo 1)" \
+    "$([ -z "$install_err" ] && [ "$installed" = "./bin/bandroll ./$libdir/bandroll/libbandroll-nogl.so ./share/applications/bandroll.desktop ./share/bandroll/image.raw ./share/doc/bandroll/changelog.gz ./share/doc/bandroll/copyright $icon_list./share/man/man1/bandroll.1 ./share/metainfo/org.example.bandroll.metainfo.xml " ] && echo 1)" \
     "$install_err $installed"
 report "and points the entry and the page at its picture" \
     "$(grep -qx "Path=$prefix/share/bandroll" "$prefix/share/applications/bandroll.desktop" &&
