@@ -136,21 +136,20 @@ Icon Draw(const std::vector<char>& picture, int size, bool square) {
                 for (int sx = 0; sx < kSamples; ++sx) {
                     const double u = (x + (sx + 0.5) / kSamples) * unit;
                     const double v = (y + (sy + 0.5) / kSamples) * unit;
-                    if (!painter.Inside(u, v)) {
-                        continue;
-                    }
                     const Color c = painter.At(u, v, rows, band);
                     sum[0] += c.r;
                     sum[1] += c.g;
                     sum[2] += c.b;
-                    ++covered;
+                    covered += painter.Inside(u, v) ? 1 : 0;
                 }
             }
+            // The colour is the whole square's even where the corners make it transparent,
+            // so that every form of the icon has the same colours (the window's has no alpha).
             std::uint8_t* out = &icon.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+            constexpr double kAll = kSamples * kSamples;
             for (int c = 0; c < 3; ++c) {
-                out[c] = covered == 0 ? 0
-                                      : static_cast<std::uint8_t>(
-                                            std::lround(std::clamp(sum[c] / covered, 0.0, 255.0)));
+                out[c] =
+                    static_cast<std::uint8_t>(std::lround(std::clamp(sum[c] / kAll, 0.0, 255.0)));
             }
             out[3] = static_cast<std::uint8_t>(covered * 255 / (kSamples * kSamples));
         }
