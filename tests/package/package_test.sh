@@ -188,5 +188,21 @@ report "and points the entry and the page at its picture" \
         MANWIDTH=200 man -l "$prefix/share/man/man1/bandroll.1" 2>/dev/null |
         grep -qF "$prefix/share/bandroll/image.raw" && echo 1)"
 
+# ---- the private library's place, from the program's, for any bindir and libdir --------------
+# stub_way BUILD_DIR: the way the program takes from its own directory to the stand-in library.
+stub_way() {
+    grep -o 'WAYLAND_STUB_INSTALLED=[^ ]*' "$1/compile_commands.json" | head -1 |
+        sed 's/^WAYLAND_STUB_INSTALLED=//; s/\\//g; s/"//g'
+}
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+packaged=$(realpath -m "/usr/bin/$(stub_way "$build_dir")")
+cmake -S "$source_dir" -B "$work/games" -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_LIBDIR=/opt/lib64 >/dev/null 2>&1
+games=$(realpath -m "/usr/games/$(stub_way "$work/games")")
+report "the program finds its private library from its bindir, for any bindir and libdir" \
+    "$([ "$packaged" = "/usr/lib/$multiarch/bandroll/libbandroll-nogl.so" ] &&
+        [ "$games" = /opt/lib64/bandroll/libbandroll-nogl.so ] && echo 1)" \
+    "packaged: $packaged; bindir games, libdir /opt/lib64: $games"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
