@@ -38,6 +38,13 @@ report "Windows zip $top.zip: both programs, image.raw, README.txt, LICENSE.txt"
     "$([ "$(basename "$zip")" = "$top.zip" ] &&
         [ "$listed" = "$top/LICENSE.txt $top/README.txt $top/bandroll-ddraw.exe $top/bandroll.exe $top/image.raw " ] && echo 1)" \
     "${zip:-no zip}: $listed"
+# Without --zip: the package of this machine alone, and a line saying so (the build is done).
+alone=$("$source_dir/scripts/package" "$build_dir" 2>"$work/alone.err")
+report "scripts/package without --zip: the .deb alone, and it says so" \
+    "$([ "$(tail -1 <<<"$alone")" = "$deb" ] && ! grep -q '\.zip$' <<<"$alone" &&
+        grep -q 'the Debian package only (scripts/package --zip makes the Windows zip too)' "$work/alone.err" &&
+        ! grep -q 'build-windows\|mingw' "$work/alone.err" && echo 1)" \
+    "$(tail -1 <<<"$alone") | $(tr '\n' '|' <"$work/alone.err")"
 arch=$(dpkg --print-architecture)
 report "named bandroll_VERSION_ARCH.deb" \
     "$([ "$(basename "$deb")" = "bandroll_${version}_${arch}.deb" ] && echo 1)" "$(basename "$deb")"
