@@ -4,7 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/sdl/sdl_choose.h"
-#include "platform/sdl/sdl_options.h"
+#include "platform/sdl/sdl_mode.h"
 #include "platform/sdl/sdl_pace.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_surface.h"
@@ -128,7 +128,7 @@ HRESULT DEV_SetCooperativeLevel(HWND hwnd, DWORD flags) {
     // disturbs other monitors; the frame is scaled instead.
     // A window instead when the user asked for one (--window, F11).
     bool full_screen =
-        (flags & DDSCL_FULLSCREEN) != 0 && (flags & DDSCL_EXCLUSIVE) != 0 && SOPT_FullScreen();
+        (flags & DDSCL_FULLSCREEN) != 0 && (flags & DDSCL_EXCLUSIVE) != 0 && MODE_FullScreen();
     // Without a window manager the window already covers the display as made: asking SDL
     // would only wait 100 ms for a move nobody makes. SDL then counts it as a window.
     bool nothing_to_do = full_screen && X11_WithoutWindowManager(window) &&

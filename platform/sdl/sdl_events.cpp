@@ -6,7 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/common/params.h"
-#include "platform/sdl/sdl_desktop.h"
+#include "platform/desktop/policy.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_signals.h"
@@ -153,7 +153,8 @@ void HandleEvent(const SDL_Event& event) {
         case SDL_KEYDOWN:
             // The backend's own keys (full screen, scale, screenshot, graph) stop here.
             quit_seen = quit_seen || event.key.keysym.sym == SDLK_ESCAPE;
-            if (!DESK_HandleKey(event.key)) {
+            if (!POLICY_KeyDown(static_cast<unsigned>(VirtualKey(event.key.keysym.sym)),
+                                (event.key.keysym.mod & KMOD_ALT) != 0, event.key.repeat != 0)) {
                 Post(main_window, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
                      PLAT_KeyDownParam(event.key.keysym.scancode, event.key.repeat != 0));
             }
@@ -178,7 +179,7 @@ void HandleEvent(const SDL_Event& event) {
 // what they asked, once.
 void Settle() {
     X11_Settle();
-    DESK_ApplyKeys(quit_seen);
+    POLICY_ApplyKeys(quit_seen);
     quit_seen = false;
 }
 

@@ -15,17 +15,13 @@
 
 #include <SDL.h>
 
+#include "platform/posix/environment.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/window.h"
 
 namespace {
-
-bool EnvSet(const char* name) {
-    const char* value = SDL_getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
 
 // The icon bits of MessageBoxA's type; the program itself only uses the warning.
 constexpr UINT BOX_ICON_MASK = 0xF0;
@@ -150,7 +146,7 @@ bool ZenityBoxes() {
     if (VID_Running()) {
         return VID_DriverIs("wayland");
     }
-    return !EnvSet("SDL_VIDEODRIVER") && !EnvSet("DISPLAY") && EnvSet("WAYLAND_DISPLAY");
+    return !ENV_Given("SDL_VIDEODRIVER") && !ENV_Given("DISPLAY") && ENV_Given("WAYLAND_DISPLAY");
 }
 
 enum class BoxResult { ANSWERED, NOT_SHOWN, INTERRUPTED };
