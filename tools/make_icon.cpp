@@ -29,20 +29,20 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr std::size_t kPictureBytes = std::size_t{kWidth} * kHeight * 3;
-constexpr int kMinSize = 16;
-constexpr int kMaxSize = 256;
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr std::size_t PICTURE_BYTES = std::size_t{WIDTH} * HEIGHT * 3;
+constexpr int MIN_SIZE = 16;
+constexpr int MAX_SIZE = 256;
 // Samples per pixel along each side, for the round corners and the arrow's slopes.
-constexpr int kSamples = 8;
+constexpr int SAMPLES = 8;
 
 // The picture's mean colour over rows [top, bottom) and columns [left, right).
 Color Mean(const std::vector<char>& picture, int top, int bottom, int left, int right) {
     double sum[3] = {0, 0, 0};
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y) * kWidth + x) * 3;
+            const std::size_t at = (static_cast<std::size_t>(y) * WIDTH + x) * 3;
             for (int c = 0; c < 3; ++c) {
                 sum[c] += static_cast<unsigned char>(picture[at + c]);
             }
@@ -67,15 +67,15 @@ struct Painter {
     // The picture's colour at height v of the icon, sky at the top, floor at the bottom: the
     // mean of a tall slice of rows, so that its lines and text blend into a smooth gradient.
     Color Background(double v) const {
-        constexpr int kSlice = 48;
-        const int row = std::clamp(static_cast<int>(v / 16 * kHeight), 0, kHeight - 1);
-        return Mean(picture, std::max(0, row - kSlice), std::min(kHeight, row + kSlice), 0, kWidth);
+        constexpr int SLICE = 48;
+        const int row = std::clamp(static_cast<int>(v / 16 * HEIGHT), 0, HEIGHT - 1);
+        return Mean(picture, std::max(0, row - SLICE), std::min(HEIGHT, row + SLICE), 0, WIDTH);
     }
     // The band's colour at t from its top (0) to its bottom (1), from its left edge, where the
     // panel's text never reaches.
     Color Band(double t) const {
-        constexpr int kRows = FFX_BAND_BOTTOM - FFX_BAND_TOP;
-        const int row = FFX_BAND_TOP + std::clamp(static_cast<int>(t * kRows), 0, kRows - 1);
+        constexpr int ROWS = FFX_BAND_BOTTOM - FFX_BAND_TOP;
+        const int row = FFX_BAND_TOP + std::clamp(static_cast<int>(t * ROWS), 0, ROWS - 1);
         return Mean(picture, row, row + 1, FFX_BAND_LEFT, FFX_BAND_LEFT + 12);
     }
 
@@ -83,36 +83,36 @@ struct Painter {
         if (square) {
             return true;
         }
-        constexpr double kRadius = 3;
-        const double du = std::max({kRadius - u, u - (16 - kRadius), 0.0});
-        const double dv = std::max({kRadius - v, v - (16 - kRadius), 0.0});
-        return du * du + dv * dv <= kRadius * kRadius;
+        constexpr double RADIUS = 3;
+        const double du = std::max({RADIUS - u, u - (16 - RADIUS), 0.0});
+        const double dv = std::max({RADIUS - v, v - (16 - RADIUS), 0.0});
+        return du * du + dv * dv <= RADIUS * RADIUS;
     }
 
     Color At(double u, double v, const std::vector<Color>& rows,
              const std::vector<Color>& band) const {
         // The band's frame: light metal above, darker below, around the band's colours.
-        constexpr double kFrameTop = 3, kFrameBottom = 13, kFrameLeft = 1, kFrameRight = 15;
-        constexpr double kInnerTop = 4, kInnerBottom = 12, kInnerLeft = 2, kInnerRight = 14;
+        constexpr double FRAME_TOP = 3, FRAME_BOTTOM = 13, FRAME_LEFT = 1, FRAME_RIGHT = 15;
+        constexpr double INNER_TOP = 4, INNER_BOTTOM = 12, INNER_LEFT = 2, INNER_RIGHT = 14;
         const auto pick = [](const std::vector<Color>& list, double t) {
             return list[std::clamp(static_cast<std::size_t>(t * list.size()), std::size_t{0},
                                    list.size() - 1)];
         };
-        if (u < kFrameLeft || u >= kFrameRight || v < kFrameTop || v >= kFrameBottom) {
+        if (u < FRAME_LEFT || u >= FRAME_RIGHT || v < FRAME_TOP || v >= FRAME_BOTTOM) {
             return pick(rows, v / 16);
         }
-        if (u < kInnerLeft || u >= kInnerRight || v < kInnerTop || v >= kInnerBottom) {
+        if (u < INNER_LEFT || u >= INNER_RIGHT || v < INNER_TOP || v >= INNER_BOTTOM) {
             return Mix({226, 226, 244}, {84, 78, 120},
-                       (v - kFrameTop) / (kFrameBottom - kFrameTop));
+                       (v - FRAME_TOP) / (FRAME_BOTTOM - FRAME_TOP));
         }
         // The arrow: a head from (4, 9) to (12, 9) up to (8, 5), its stem 2 wide down to 11.
         const double head = 9, apex = 5;
-        const bool inHead = v >= apex && v < head && std::abs(u - 8) <= v - apex;
-        const bool inStem = v >= head && v < 11 && u >= 7 && u < 9;
-        if (inHead || inStem) {
+        const bool in_head = v >= apex && v < head && std::abs(u - 8) <= v - apex;
+        const bool in_stem = v >= head && v < 11 && u >= 7 && u < 9;
+        if (in_head || in_stem) {
             return {255, 214, 110};
         }
-        return pick(band, (v - kInnerTop) / (kInnerBottom - kInnerTop));
+        return pick(band, (v - INNER_TOP) / (INNER_BOTTOM - INNER_TOP));
     }
 };
 
@@ -132,10 +132,10 @@ Icon Draw(const std::vector<char>& picture, int size, bool square) {
         for (int x = 0; x < size; ++x) {
             double sum[3] = {0, 0, 0};
             int covered = 0;
-            for (int sy = 0; sy < kSamples; ++sy) {
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const double u = (x + (sx + 0.5) / kSamples) * unit;
-                    const double v = (y + (sy + 0.5) / kSamples) * unit;
+            for (int sy = 0; sy < SAMPLES; ++sy) {
+                for (int sx = 0; sx < SAMPLES; ++sx) {
+                    const double u = (x + (sx + 0.5) / SAMPLES) * unit;
+                    const double v = (y + (sy + 0.5) / SAMPLES) * unit;
                     const Color c = painter.At(u, v, rows, band);
                     sum[0] += c.r;
                     sum[1] += c.g;
@@ -146,12 +146,12 @@ Icon Draw(const std::vector<char>& picture, int size, bool square) {
             // The colour is the whole square's even where the corners make it transparent,
             // so that every form of the icon has the same colours (the window's has no alpha).
             std::uint8_t* out = &icon.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
-            constexpr double kAll = kSamples * kSamples;
+            constexpr double ALL = SAMPLES * SAMPLES;
             for (int c = 0; c < 3; ++c) {
                 out[c] =
-                    static_cast<std::uint8_t>(std::lround(std::clamp(sum[c] / kAll, 0.0, 255.0)));
+                    static_cast<std::uint8_t>(std::lround(std::clamp(sum[c] / ALL, 0.0, 255.0)));
             }
-            out[3] = static_cast<std::uint8_t>(covered * 255 / (kSamples * kSamples));
+            out[3] = static_cast<std::uint8_t>(covered * 255 / (SAMPLES * SAMPLES));
         }
     }
     return icon;
@@ -219,7 +219,7 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 // An icon image as Windows' .ico holds it below 256 pixels: a 32-bit DIB, rows bottom up in
 // BGRA, twice the height (the colour rows, then an AND mask of 1 bit a pixel, unused with alpha).
 std::vector<std::uint8_t> Dib(const Icon& icon) {
-    const std::size_t maskRow = (static_cast<std::size_t>(icon.size) + 31) / 32 * 4;
+    const std::size_t mask_row = (static_cast<std::size_t>(icon.size) + 31) / 32 * 4;
     std::vector<std::uint8_t> dib;
     Put32(dib, 40);
     Put32(dib, icon.size);
@@ -227,7 +227,7 @@ std::vector<std::uint8_t> Dib(const Icon& icon) {
     Put16(dib, 1);
     Put16(dib, 32);
     Put32(dib, 0);
-    Put32(dib, static_cast<std::uint32_t>(icon.size * icon.size * 4 + maskRow * icon.size));
+    Put32(dib, static_cast<std::uint32_t>(icon.size * icon.size * 4 + mask_row * icon.size));
     for (int i = 0; i < 4; ++i) {
         Put32(dib, 0);
     }
@@ -237,7 +237,7 @@ std::vector<std::uint8_t> Dib(const Icon& icon) {
             dib.insert(dib.end(), {p[2], p[1], p[0], p[3]});
         }
     }
-    dib.resize(dib.size() + maskRow * icon.size, 0);
+    dib.resize(dib.size() + mask_row * icon.size, 0);
     return dib;
 }
 
@@ -280,7 +280,7 @@ bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// The sizes "16,32,48" as numbers, each from kMinSize to kMaxSize.
+// The sizes "16,32,48" as numbers, each from MIN_SIZE to MAX_SIZE.
 bool ParseSizes(std::string_view text, std::vector<int>& sizes) {
     while (true) {
         const std::size_t comma = text.find(',');
@@ -288,7 +288,7 @@ bool ParseSizes(std::string_view text, std::vector<int>& sizes) {
         int size = 0;
         auto [end, parsed] = std::from_chars(item.data(), item.data() + item.size(), size);
         if (item.empty() || parsed != std::errc() || end != item.data() + item.size() ||
-            size < kMinSize || size > kMaxSize) {
+            size < MIN_SIZE || size > MAX_SIZE) {
             return false;
         }
         sizes.push_back(size);
@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     if (!ParseSizes(argv[2], sizes) || (!ico && sizes.size() != 1)) {
         std::fprintf(stderr, "make_icon: size %s is not %s from %d to %d\n", argv[2],
-                     ico ? "a list of whole numbers" : "a whole number", kMinSize, kMaxSize);
+                     ico ? "a list of whole numbers" : "a whole number", MIN_SIZE, MAX_SIZE);
         return 2;
     }
 
@@ -323,9 +323,9 @@ int main(int argc, char** argv) {
     }
     std::vector<char> picture((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
-    if (picture.size() != kPictureBytes) {
+    if (picture.size() != PICTURE_BYTES) {
         std::fprintf(stderr, "make_icon: %s holds %zu bytes, not a %d x %d RGB picture\n", argv[1],
-                     picture.size(), kWidth, kHeight);
+                     picture.size(), WIDTH, HEIGHT);
         return 1;
     }
 
