@@ -21,13 +21,13 @@ struct PlatDeviceContext {
 
 namespace {
 
-constexpr std::uint32_t kOpaqueBackground = 0x00FFFFFF;
+constexpr std::uint32_t OPAQUE_BACKGROUND = 0x00FFFFFF;
 
 // One context per surface of the flip chain.
-constexpr int kContexts = 2;
+constexpr int CONTEXTS = 2;
 
 struct ContextPool {
-    PlatDeviceContext contexts[kContexts] = {};
+    PlatDeviceContext contexts[CONTEXTS] = {};
 };
 ContextPool context_pool;
 
@@ -66,7 +66,7 @@ void blit(const PlatDeviceContext& dc, const BACKEND_Glyphs& glyphs, int x, int 
             if (!glyph && !opaque) {
                 continue;
             }
-            const std::uint32_t word = glyph ? ink : kOpaqueBackground;
+            const std::uint32_t word = glyph ? ink : OPAQUE_BACKGROUND;
             std::memcpy(dst + (x + col) * 4, &word, sizeof word);
         }
     }

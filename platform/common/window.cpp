@@ -42,7 +42,7 @@ struct WindowClass {
 };
 
 // Class atoms start where string atoms do, so that none is 0.
-constexpr ATOM kFirstAtom = 0xC000;
+constexpr ATOM FIRST_ATOM = 0xC000;
 
 PlatIcon app_icon{};
 PlatCursor arrow_cursor{};
@@ -149,7 +149,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
     window_system.classes.push_back({wc->lpszClassName, wc->lpfnWndProc, wc->hCursor, *wc,
                                      wc->lpszMenuName != nullptr ? wc->lpszMenuName : "",
                                      wc->lpszMenuName != nullptr});
-    return static_cast<ATOM>(kFirstAtom + window_system.classes.size() - 1);
+    return static_cast<ATOM>(FIRST_ATOM + window_system.classes.size() - 1);
 }
 
 HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int x,

@@ -17,6 +17,7 @@
 
 #include <wayland-client.h>
 
+#include "platform/posix/posix_signals.h"
 #include "platform/sdl/sdl_native.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/wayland/wayland_wait.h"
@@ -52,7 +53,10 @@ constexpr wl_callback_listener DONE_LISTENER = {OnDone};
 bool RoundTrip(wl_display* display, Probe* probe, std::string* why) {
     wl_callback* done = wl_display_sync(display);
     wl_callback_add_listener(done, &DONE_LISTENER, probe);
-    auto answered = [](void* context) { return static_cast<Probe*>(context)->answered; };
+    // A quit signal ends the wait too: the start-up gives up rather than waiting out the probe.
+    auto answered = [](void* context) {
+        return static_cast<Probe*>(context)->answered || PXSIGNALS_QuitAsked();
+    };
     const WLWAIT_Status status = WLWAIT_Until(display, nullptr, answered, probe, PROBE_TIMEOUT_MS);
     const int failed_call = errno;
     const int error =
@@ -62,6 +66,9 @@ bool RoundTrip(wl_display* display, Probe* probe, std::string* why) {
         *why = "the compositor did not answer";
     } else if (status == WLWAIT_Status::LOST) {
         *why = std::strerror(error);
+    } else if (!probe->answered) {
+        *why = std::strerror(EINTR);
+        return false;
     }
     return status == WLWAIT_Status::DONE;
 }
@@ -157,7 +164,7 @@ void WAYLAND_Watch(SDL_Window* window) {
     watch_started = true;
     MakeLostLine();
     watched_fd = wl_display_get_fd(wayland.display);
-    // Every signal stays the main thread's (SIGINT and SIGTERM are SDL's quit requests).
+    // Every signal stays the main thread's (the quit signals are answered there).
     sigset_t all;
     sigset_t before;
     sigfillset(&all);

@@ -3,10 +3,12 @@
 #include "platform/backend.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/desktop/options.h"
 #include "platform/desktop/policy.h"
 #include "platform/surfaces.h"
+#include "platform/win32/backend/os_args.h"
 #include "platform/win32/backend/os_pace.h"
 #include "platform/win32/backend/os_window.h"
 #include "platform/win32/backend/w32_device.h"
@@ -31,7 +33,17 @@ OSWIN_Monitor TargetMonitor() {
 
 bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     OSWIN_Start();
-    OPT_Parsed parsed = OPT_Parse(argc, argv);
+    // The arguments as typed, not as the ANSI code page's best fit made them.
+    std::vector<std::string> arguments = OSARGS_Utf8();
+    std::vector<const char*> wide_argv;
+    for (const std::string& argument : arguments) {
+        wide_argv.push_back(argument.c_str());
+    }
+    if (!wide_argv.empty()) {
+        argc = static_cast<int>(wide_argv.size());
+    }
+    const char* const* args = wide_argv.empty() ? argv : wide_argv.data();
+    OPT_Parsed parsed = OPT_Parse(argc, args);
     if (!parsed.run) {
         // A windowed program started from a shortcut has no streams: a box says it instead.
         if (!parsed.out.empty()) {
