@@ -4,14 +4,20 @@
 include_guard(GLOBAL)
 include(ExternalProject)
 
-# bandroll_host_tools([JUDGE]): called once, from the top-level CMakeLists.txt of a cross build.
-# Adds the target default_picture, which puts the picture drawn on the building machine at
-# image.raw in this build tree, where native builds draw theirs. With JUDGE it also builds the
-# end-to-end tests' judge of screenshots and sets BANDROLL_HOST_FRAMES to its path.
+# bandroll_host_tools(FOR BUILD [JUDGE] [ICON]): called once, from the top-level CMakeLists.txt
+# of a cross build. Adds the target default_picture, which puts the picture drawn on the
+# building machine for BUILD (web or windows: its keys, its way to a picture) at image.raw in
+# this build tree, where native builds draw theirs. With JUDGE it also builds the end-to-end
+# tests' judge of screenshots and sets BANDROLL_HOST_FRAMES to its path; with ICON it draws
+# Windows' bandroll.ico from that picture and sets BANDROLL_HOST_ICO to its path.
 function(bandroll_host_tools)
-  cmake_parse_arguments(PARSE_ARGV 0 arg JUDGE "" "")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "JUDGE;ICON" "FOR" "")
   set(host_dir ${PROJECT_BINARY_DIR}/host)
   set(byproducts ${host_dir}/image.raw)
+  if(arg_ICON)
+    list(APPEND byproducts ${host_dir}/bandroll.ico)
+    set(BANDROLL_HOST_ICO ${host_dir}/bandroll.ico PARENT_SCOPE)
+  endif()
   if(arg_JUDGE)
     set(testing ON)
     list(APPEND byproducts ${host_dir}/tests/e2e/e2e_frames)
@@ -24,6 +30,8 @@ function(bandroll_host_tools)
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${host_dir}
     CMAKE_ARGS -DBANDROLL_HOST_TOOLS=ON -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=${testing}
+               -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
+               -DBANDROLL_PICTURE_FOR=${arg_FOR} -DBANDROLL_ICO=${arg_ICON}
     INSTALL_COMMAND ""
     # Its own build decides what is out of date; without this it would build only once.
     BUILD_ALWAYS ON

@@ -1,7 +1,13 @@
 # Sourced by the scripts: makes sure the Debian packages they need are installed.
 # BUILD_PACKAGES build the program; TEST_PACKAGES are what its tests need besides.
 # Each area adds its own line to BUILD_PACKAGES or TEST_PACKAGES.
+# Warnings are errors in everything the scripts build (and in CI, which runs them): CMake's own
+# switch, which a plain `cmake` build leaves off, so that a newer compiler's new warning never
+# breaks a packager's build.
+STRICT=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 BUILD_PACKAGES=(cmake g++ make libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)
+# Shared images handed to the X server by descriptor (MIT-SHM 1.2, through XCB).
+BUILD_PACKAGES+=(libx11-xcb-dev libxcb-shm0-dev)
 # The icon is drawn into a PNG at build time; screenshots (F12) are written by libpng too.
 BUILD_PACKAGES+=(libpng-dev)
 # The default picture's text is drawn with FreeType at build time.
@@ -22,19 +28,20 @@ TEST_PACKAGES+=(wayland-protocols)
 # bench/sdl/measure.sh times the pacer's wake-ups with strace.
 TEST_PACKAGES+=(strace)
 # The Debian package's test: building it, then checking it as Debian's tools do.
-TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db)
+TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db appstream)
 # The page in the browser (scripts/web): Debian's Emscripten (it brings Node) and a static
 # server, and for the default picture, drawn on this machine as in every build, its compiler,
 # FreeType and font; the browser test and benchmark add Debian's Chromium (and npm where Node
 # lacks one).
-WEB_PACKAGES=(cmake make emscripten python3 g++ libfreetype-dev fonts-dejavu-core)
+WEB_PACKAGES=(cmake make emscripten python3 g++ libfreetype-dev fonts-dejavu-core libpng-dev)
 WEB_TEST_PACKAGES=(chromium xvfb)
 TEST_PACKAGES+=("${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}")
-# The Windows build (scripts/windows): mingw-w64 for x86-64, and this machine's compiler,
-# FreeType and font for the default picture, which tools/ draws here as in every build. Its test
+# The Windows build (scripts/windows): mingw-w64 for x86-64 (its windres compiles the programs'
+# resources), and this machine's compiler, FreeType, font and libpng for the default picture
+# and the icon, which tools/ draws here as in every build. Its test
 # runs the programs under Wine on Xvfb, which takes an x86-64 host.
-WINDOWS_PACKAGES=(cmake make g++ libfreetype-dev fonts-dejavu-core g++-mingw-w64-x86-64
-    mingw-w64-x86-64-dev)
+WINDOWS_PACKAGES=(cmake make g++ libfreetype-dev fonts-dejavu-core libpng-dev g++-mingw-w64-x86-64
+    mingw-w64-x86-64-dev binutils-mingw-w64-x86-64)
 WINDOWS_TEST_PACKAGES=()
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
     WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-apps x11-utils imagemagick procps)

@@ -1,11 +1,14 @@
 // Draws the demo's default 640 x 480 picture and writes it as raw RGB to the path it is given.
 //
-//   make_picture OUTPUT.raw REGULAR.ttf BOLD.ttf
+//   make_picture OUTPUT.raw REGULAR.ttf BOLD.ttf desktop|windows|web
+//   make_picture --lines desktop|windows|web      (prints the panel's text, a line each)
 //
 // A night sky over a glowing grid floor, the title above, and a framed panel over the band
-// whose text reads as rolling credits: what the demo is, its keys, how to show your own picture.
-// The panel's background gives every band row its own colour, so any frame tells the roll.
+// whose text reads as rolling credits: what the demo is, and the keys and the way to a picture
+// of your own that the build it is drawn for has. The panel's background gives every band row
+// its own colour, so any frame tells the roll.
 #include "effect/effect.h"
+#include "tools/color.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -39,14 +42,6 @@ constexpr int kFrame = 12;
 // The frame-rate text is white at the top-left corner: no stars there.
 constexpr int kTextCornerRight = 170;
 constexpr int kTextCornerBottom = 28;
-
-struct Color {
-    double r, g, b;
-};
-
-Color Mix(Color a, Color b, double t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
 
 double Smooth(double t) {
     t = std::clamp(t, 0.0, 1.0);
@@ -532,35 +527,98 @@ void DrawPanel() {
     }
 }
 
-// The credits: what rolls, the keys, and how to show a picture of your own.
-void DrawCredits() {
+using Keys = std::vector<std::pair<const char*, const char*>>;
+
+// What the panel says in one build: its keys and how a picture of your own gets there.
+struct Credits {
+    const char* build;
+    Keys keys;
+    std::vector<const char*> picture;
+};
+
+// The keys every build has: the program's own.
+const std::pair<const char*, const char*> kSpace = {"SPACE", "frame rate on or off"};
+// The desktop programs' keys, on Linux and on Windows (bandroll.exe).
+const Keys kDesktopKeys = {kSpace,
+                           {"ESC", "quit"},
+                           {"F11 or Alt+Enter", "full screen or window"},
+                           {"F10", "scale: fit, integer, stretch"},
+                           {"F12", "save a screenshot"},
+                           {"F3", "frame-timing graph"}};
+
+const Credits kCredits[] = {
+    // The desktop program on Linux.
+    {"desktop", kDesktopKeys, {"open any picture with bandroll,", "or drop it on the window"}},
+    // Windows' folder holds both programs and this one picture: bandroll.exe has the desktop's
+    // keys, bandroll-ddraw.exe (the design's own program) only SPACE and ESC and image.raw.
+    {"windows",
+     kDesktopKeys,
+     {"open any picture with bandroll, or drop it on the window;",
+      "bandroll-ddraw.exe has SPACE and ESC, and shows image.raw"}},
+    // The page: the browser's full screen, the page's own button and drops.
+    {"web",
+     {kSpace,
+      {"ESC", "quit (twice in full screen)"},
+      {"click or a key", "full screen"},
+      {"tap", "show the buttons"}},
+     {"the \u201cOpen picture\u2026\u201d button,", "or drop a picture on the page"}},
+};
+
+const Credits* FindCredits(const char* build) {
+    for (const Credits& credits : kCredits) {
+        if (std::strcmp(credits.build, build) == 0) {
+            return &credits;
+        }
+    }
+    return nullptr;
+}
+
+// The largest size up to em at which text is no wider than width.
+double Fitting(FT_Face font, const std::string& text, double em, double width) {
+    while (em > 10 && Render(font, text, em).advance > width) {
+        em -= 0.5;
+    }
+    return em;
+}
+
+// The credits: what rolls, then the build's keys and its way to a picture of your own, spread
+// down the band.
+void DrawCredits(const Credits& credits) {
     const Color gold = {255, 214, 110};
     const Color white = {240, 238, 250};
     const Color key = {130, 230, 255};
     const double centre = (FFX_BAND_LEFT + FFX_BAND_RIGHT) / 2.0;
+    const double width = FFX_BAND_RIGHT - FFX_BAND_LEFT - 24;
     const double keyColumn = 300;
     auto row = [](int baseline) { return FFX_BAND_TOP + baseline; };
     Text(Bold, "bandroll, a rolling-band demo", 18, centre, row(21), Align::Centre, gold);
     Text(Regular, "It wraps every 247 frames; the rest stands still.", 16, centre, row(41),
          Align::Centre, white);
-    const std::vector<std::pair<const char*, const char*>> keys = {
-        {"SPACE", "frame rate on or off"},
-        {"ESC", "quit"},
-        {"F11 or Alt+Enter", "full screen or window"},
-        {"F10", "scale: fit, integer, stretch"},
-        {"F12", "save a screenshot"},
-        {"F3", "frame-timing graph"},
-    };
+    // Fewer keys leave more room between the rows.
+    const int step = credits.keys.size() > 4 ? 20 : 24;
     int baseline = 67;
-    for (const auto& [name, what] : keys) {
+    for (const auto& [name, what] : credits.keys) {
         Text(Bold, name, 16, keyColumn - 8, row(baseline), Align::Right, key);
         Text(Regular, what, 16, keyColumn + 8, row(baseline), Align::Left, white);
-        baseline += 20;
+        baseline += step;
     }
-    Text(Bold, "Your own picture", 16, centre, row(193), Align::Centre, gold);
-    Text(Regular, "save it as image.raw (640 \u00d7 480, raw RGB)", 16, centre, row(213),
-         Align::Centre, white);
-    Text(Regular, "and start bandroll in its folder", 16, centre, row(233), Align::Centre, white);
+    baseline = 193;
+    Text(Bold, "Your own picture", 16, centre, row(baseline), Align::Centre, gold);
+    for (const char* line : credits.picture) {
+        baseline += 20;
+        Text(Regular, line, Fitting(Regular, line, 16, width), centre, row(baseline), Align::Centre,
+             white);
+    }
+}
+
+// The panel's text, as a test reads it: the keys, then the way to a picture.
+void PrintCredits(const Credits& credits) {
+    for (const auto& [name, what] : credits.keys) {
+        std::printf("%s: %s\n", name, what);
+    }
+    for (const char* line : credits.picture) {
+        std::printf("%s\n", line);
+    }
 }
 
 // ---- writing it out ------------------------------------------------------------------------
@@ -613,8 +671,15 @@ bool Write(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s OUTPUT.raw REGULAR.ttf BOLD.ttf\n", argv[0]);
+    if (argc == 3 && std::strcmp(argv[1], "--lines") == 0 && FindCredits(argv[2]) != nullptr) {
+        PrintCredits(*FindCredits(argv[2]));
+        return 0;
+    }
+    if (argc != 5 || FindCredits(argv[4]) == nullptr) {
+        std::fprintf(stderr,
+                     "usage: %s OUTPUT.raw REGULAR.ttf BOLD.ttf desktop|windows|web\n"
+                     "       %s --lines desktop|windows|web\n",
+                     argv[0], argv[0]);
         return 2;
     }
     if (FT_Init_FreeType(&Library) != 0) {
@@ -631,7 +696,7 @@ int main(int argc, char** argv) {
     DrawTitle();
     DrawSubtitle();
     DrawPanel();
-    DrawCredits();
+    DrawCredits(*FindCredits(argv[4]));
     Quantise();
     if (!BandRowsDiffer()) {
         return 1;

@@ -15,6 +15,33 @@ constexpr int MAX_WINDOW_SIDE = 16384;
 // The highest display number --display takes.
 constexpr int MAX_DISPLAY = 63;
 
+#ifdef _WIN32
+// Shown in a box as often as in a console: short lines that read in a proportional font, no
+// columns, and Windows' own folders.
+constexpr const char* HELP =
+    "Usage: bandroll.exe [OPTION]...\n"
+    "Rolls a band of the picture image.raw (640 x 480, RGB)\n"
+    "from the folder it is started in.\n"
+    "\n"
+    "--fullscreen: full screen (the default).\n"
+    "--window or --window=WxH: a window, 1280x960 unless given.\n"
+    "--display=N: the monitor, from 0 (the default: the one\n"
+    "holding the pointer).\n"
+    "--scale=fit, integer or stretch: as large as the picture's\n"
+    "shape allows (the default), whole multiples only, or the\n"
+    "whole screen.\n"
+    "--verbose: a line on what was found at start-up.\n"
+    "--version: the version. --help, -h or /?: this help.\n"
+    "\n"
+    "Keys: SPACE frame rate, ESC quit, F11 or Alt+Enter full\n"
+    "screen or window, F10 next scale mode, F12 screenshot,\n"
+    "F3 frame-timing graph.\n"
+    "\n"
+    "F12 saves a PNG of the frame into your Pictures folder\n"
+    "(usually C:\\Users\\NAME\\Pictures), made if missing. To save\n"
+    "elsewhere, set BANDROLL_SCREENSHOT_DIR to a folder.\n"
+    "A note on the screen says where the file went.\n";
+#else
 constexpr const char* HELP =
     "Usage: bandroll [OPTION]...\n"
     "Rolls a band of the picture image.raw (640 x 480, RGB) from the current directory.\n"
@@ -38,6 +65,7 @@ constexpr const char* HELP =
     "BANDROLL_SCREENSHOT_DIR to save elsewhere. A note on screen says where.\n"
     "The graph shows the time between flips against the refresh period; a flip\n"
     "more than 1.5 periods after the one before missed its deadline and is red.\n";
+#endif
 
 struct ScaleName {
     OPT_Scale scale;
@@ -94,6 +122,12 @@ OPT_Parsed OPT_Parse(int argc, const char* const* argv) {
         if (name == "-h") {
             name = "--help";
         }
+#ifdef _WIN32
+        // Windows' own way to ask a program for help.
+        if (name == "/?") {
+            name = "--help";
+        }
+#endif
         bool flag = name == "--help" || name == "--version" || name == "--verbose" ||
                     name == "--fullscreen";
         if (flag && has_value) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-// The default picture's centre, shrunk at build time (packaging/make_icon), RGB rows.
+// The package's icon, drawn at build time from the default picture (tools/make_icon), RGB rows.
 constexpr unsigned char ICON_RGB[] = {
 #include "bandroll_window_icon.inc"
 };

@@ -314,8 +314,8 @@ check('a lost canvas is restored whole and the frames go on in their own colours
   return problems.length ? problems.join('; ') : null;
 });
 
-check('ESC ends the program: the page says it ended with exit code 0 and can start again, ' +
-      'as a fresh process with the frame-rate text off',
+check('ESC ends the program: the page says the demo ended (no code for 0) and can start ' +
+      'again, as a fresh process with the frame-rate text off',
       async ({browser, site, picture}) => {
   const page = await openPage(browser, site.url);
   if (!(await running(page))) return 'no frames drawn';
@@ -327,6 +327,7 @@ check('ESC ends the program: the page says it ended with exit code 0 and can sta
   const ended = await until(page, () => document.body.dataset.state === 'ended');
   const first = await stateOf(page);
   const visible = await page.$eval('#ended', (e) => e.getBoundingClientRect().height > 0);
+  const said = await page.$eval('#ended-text', (e) => e.textContent);
   await page.click('#again');
   const again = await until(page, () => document.body.dataset.state === 'running');
   await running(page);
@@ -335,8 +336,51 @@ check('ESC ends the program: the page says it ended with exit code 0 and can sta
   if (!textOn) return 'SPACE did not show the text';
   if (!ended || first.code !== '0') return `state ${JSON.stringify(first)}`;
   if (!visible) return 'the ended panel is not shown';
+  if (said !== 'The demo has ended.') return `the ended panel says "${said}"`;
   if (!again) return 'Start again did not run it again';
   return fresh.error ? `the run started again: ${fresh.error}` : null;
+});
+
+check('on a phone (touch, 390 x 844) a tap brings the controls back, each fingertip-sized; ' +
+      'they toggle the frame rate and end the demo', async ({browser, site, picture}) => {
+  const page = await browser.newPage();
+  await page.emulate({userAgent: await browser.userAgent(),
+                      viewport: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true,
+                                 hasTouch: true}});
+  await page.goto(site.url);
+  if (!(await running(page))) return 'no frames drawn';
+  const gone = await until(page, () => document.getElementById('controls').hidden, 6000);
+  // A tap sends no pointermove: the tap itself must bring them back.
+  await page.touchscreen.tap(195, 400);
+  const back = await until(page, () => !document.getElementById('controls').hidden &&
+                                        !('idle' in document.body.dataset), 2000);
+  const sizes = await page.evaluate(() => ['fps', 'end', 'open', 'shape'].map((id) => {
+    const box = document.getElementById(id).getBoundingClientRect();
+    const inside = box.left >= 0 && box.top >= 0 && box.right <= innerWidth &&
+                   box.bottom <= innerHeight;
+    return {id, width: Math.round(box.width), height: Math.round(box.height), inside};
+  }));
+  const small = sizes.filter((b) => b.width < 44 || b.height < 44 || !b.inside);
+  await (await page.$('#fps')).tap();
+  const settled = async () => {
+    const start = await frames(page);
+    await until(page, (n) => BandrollPage.state.frames > n + 3, 5000, start);
+    return canvasRgb(page);
+  };
+  const withText = await settled();
+  await (await page.$('#fps')).tap();
+  const without = await settled();
+  await (await page.$('#end')).tap();
+  const ended = await until(page, () => document.body.dataset.state === 'ended', 3000);
+  const state = await stateOf(page);
+  await page.close();
+  if (!gone) return 'the controls never hid';
+  if (!back) return 'a tap did not bring the controls back';
+  if (small.length) return `not fingertip-sized or off the screen: ${JSON.stringify(small)}`;
+  if (whiteInCorner(withText) < 20) return 'the frame-rate button did not show the text';
+  const clean = rollOf(without, picture);
+  if (clean.error) return `the frame-rate button again: ${clean.error}`;
+  return ended && state.code === '0' ? null : `the end button: state ${JSON.stringify(state)}`;
 });
 
 check('memory stays flat over 500 restarts by ESC and Start again and 100 pictures opened',
@@ -401,9 +445,11 @@ check('a missing picture shows the FFX_Init box and ends with exit code 1',
   if (boxed) await page.click('#box button');
   const ended = await until(page, () => document.body.dataset.state === 'ended');
   const state = await stateOf(page);
+  const said = await page.$eval('#ended-text', (e) => e.textContent);
   const log = page.log.slice();
   await page.close();
   if (!boxed) return 'no box';
+  if (said !== 'The demo has ended (exit code 1).') return `the ended panel says "${said}"`;
   if (!text.includes('FFX_Init') || !text.includes('ERROR')) return `box says ${text}`;
   if (!log.includes('ERROR: FFX_Init')) return `console: ${log.join(' | ')}`;
   return ended && state.code === '1' ? null : `state ${JSON.stringify(state)}`;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of bandroll-ddraw.exe under Wine on a virtual X server: the display switched to
-# 640 x 480 and back, the picture exact with its band rolling, the keys, the focus taken and
-# given back, and the missing picture's box.
+# 640 x 480 and back, the picture exact with its band rolling, the keyboard focus its window
+# takes at start (from the client that had it, as a terminal that starts it would), the keys
+# with no click first, the focus taken and given back, and the missing picture's box.
 #
 #   ddraw.sh PROGRAM.exe PROBE.exe E2E_FRAMES PREFIX_DIR
 #
@@ -34,14 +35,31 @@ wine_session "$desktop" "$prefix"
 echo "Wine ready after $(($(now_ms) - t0)) ms"
 judge_area="0 0 640 480"
 
-# ---- the mode, the picture, the roll, the keys ----------------------------------------------
+# ---- the mode, the picture, the focus, the roll, the keys -----------------------------------
+# Started while another client has the X focus, outside the program's 640 x 480.
+focus_elsewhere 90x90+700+500
 t0=$(now_ms)
 wine_launch "$work/pic" "$bandroll"
+# ShowWindow, UpdateWindow, then SetFocus: once the display is switched, the window is the
+# foreground one with the keyboard focus, and the X focus has left the other client, before
+# anything is clicked.
+for _ in $(seq 150); do
+    [ "$(desktop_size)" = 640x480 ] && probe focus cname >/dev/null 2>&1 && break
+    sleep 0.1
+done
+sleep 0.5
+focused=$(probe focus cname 2>&1)
+x_focus=$(xdotool getwindowfocus getwindowname 2>/dev/null)
+report "its window takes the keyboard focus at start, no click needed" \
+    "$([ "$focused" = "foreground focus" ] && [ "$x_focus" != xlogo ] && echo 1)" \
+    "probe: $focused; X focus on '$x_focus'"
+end_elsewhere
 wait_frame frame 15
 first=$judged
 report "first frame: the display at 640x480, the picture exact, its band rolled" \
     "$([ -n "$(offset_of "$first")" ] && [ "$(desktop_size)" = 640x480 ] && echo 1)" \
     "$first, desktop $(desktop_size), after $took ms"
+# The keys reach it with nothing clicked.
 check_rolling_and_text "$first"
 
 # ---- focus: another program takes it, then the demo is brought back ------------------------

@@ -87,6 +87,17 @@ for bad in "--scale=huge|^bandroll: --scale: 'huge'" \
         "exit $code, $(tr '\r\n' '  ' <"$work/err")"
 done
 
+# ---- help as Windows asks for it: lines that fit a box, Windows' folders -----------------------
+(cd "$work/pic" && exec wine "$bandroll" "/?") >"$work/out" 2>"$work/err" &
+pid=$!
+groups+=("$pid")
+wait_exit 10
+widest=$(tr -d '\r' <"$work/out" | awk '{ if (length > w) w = length } END { print w + 0 }')
+report "/? prints the help, exit 0: lines of at most 60 characters, Windows' Pictures folder" \
+    "$([ "$code" = 0 ] && grep -q '^Usage: bandroll.exe' "$work/out" &&
+        grep -qF 'C:\Users\NAME\Pictures' "$work/out" && ! grep -q 'user-dirs' "$work/out" &&
+        [ "$widest" -le 60 ] && echo 1)" "exit $code, widest line $widest: $(head -c 200 "$work/out")"
+
 # ---- full screen, fit: the picture, the roll's rate, the CPU ---------------------------------
 t0=$(now_ms)
 launch --verbose

@@ -195,7 +195,9 @@ const BandrollPage = (() => {
       return Promise.resolve(true);
     }
     setState('ended', code);
-    el('ended-text').textContent = `bandroll has ended (exit code ${code}).`;
+    // A code means something only when something went wrong.
+    el('ended-text').textContent =
+        code === 0 ? 'The demo has ended.' : `The demo has ended (exit code ${code}).`;
     return new Promise((resolve) => (restartWanted = resolve)).then(() => {
       state.frames = 0;
       state.runs++;
@@ -339,8 +341,8 @@ const BandrollPage = (() => {
   });
   canvas.addEventListener('click', enterFullScreen);
 
-  // The button over the picture shows while the pointer moves and hides a moment after it
-  // stops, unless the pointer or the keyboard is on it.
+  // The controls over the picture show while the pointer moves, or when a finger taps (a tap
+  // moves no pointer), and hide a moment after, unless the pointer or the keyboard is on them.
   let idleTimer = 0;
   function controlsIdle() {
     if (controls.matches(':hover, :focus-within')) {
@@ -358,6 +360,12 @@ const BandrollPage = (() => {
     idleTimer = setTimeout(controlsIdle, CONTROLS_IDLE_MS);
   }
   window.addEventListener('pointermove', controlsWake);
+  window.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'touch') {
+      document.body.dataset.touch = '';
+    }
+    controlsWake();
+  });
   controlsWake();
   canvas.addEventListener('pointermove', () => {
     if (!pointerQueued) {
@@ -369,6 +377,17 @@ const BandrollPage = (() => {
   window.addEventListener('blur', activeChanged);
   window.addEventListener('focus', activeChanged);
   document.addEventListener('visibilitychange', activeChanged);
+
+  // The frame-rate and end buttons are the program's two keys, for screens without a keyboard.
+  function pressKey(event, keyCode) {
+    event.stopPropagation();
+    event.currentTarget.blur();
+    if (!box.open && document.body.dataset.state === 'running') {
+      push(KEY, keyCode, 0);
+    }
+  }
+  el('fps').addEventListener('click', (event) => pressKey(event, 32));
+  el('end').addEventListener('click', (event) => pressKey(event, 27));
 
   // Used, the controls give the keyboard back, so that SPACE reaches the demo and not them.
   el('open').addEventListener('click', (event) => {

@@ -257,7 +257,8 @@ bool OSWIN_Create(const char* title, bool full_screen, int width, int height,
         wc.style = CS_OWNDC;
         wc.lpfnWndProc = WindowProc;
         wc.hInstance = instance;
-        wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+        // The program's own icon, resource IDI_APPLICATION (packaging/windows/bandroll.rc.in).
+        wc.hIcon = LoadIcon(instance, IDI_APPLICATION);
         wc.hCursor = nullptr;
         wc.hbrBackground = nullptr;
         wc.lpszClassName = CLASS_NAME;

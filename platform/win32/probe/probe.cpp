@@ -5,6 +5,9 @@
 //   probe ok CAPTION       prints "X Y", the screen centre of that window's OK button
 //   probe raise TITLE      restores the window titled TITLE and brings it to the front
 //   probe client TITLE     prints "X Y W H", that window's client area on the screen
+//   probe focus TITLE      prints where the keyboard goes: "foreground" or "background"
+//                          (whether that window's is the foreground window) and "focus" or
+//                          "no-focus" (whether it has its thread's keyboard focus)
 //
 // Exits 0 on success, 1 when there is no such window or button, 2 on a usage error.
 #include <windows.h>
@@ -52,6 +55,18 @@ int PROBE_Client(HWND window) {
     return 0;
 }
 
+int PROBE_Focus(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    if (thread == 0 || !GetGUIThreadInfo(thread, &info)) {
+        return 1;
+    }
+    std::printf("%s %s\n", GetForegroundWindow() == window ? "foreground" : "background",
+                info.hwndFocus == window ? "focus" : "no-focus");
+    return 0;
+}
+
 int PROBE_Raise(HWND window) {
     ShowWindow(window, SW_RESTORE);
     return SetForegroundWindow(window) ? 0 : 1;
@@ -61,7 +76,7 @@ int PROBE_Raise(HWND window) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: probe (text | ok | raise | client) TITLE\n");
+        std::fprintf(stderr, "usage: probe (text | ok | raise | client | focus) TITLE\n");
         return 2;
     }
     HWND window = FindWindowA(nullptr, argv[2]);
@@ -80,6 +95,9 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "raise") == 0) {
         return PROBE_Raise(window);
+    }
+    if (std::strcmp(argv[1], "focus") == 0) {
+        return PROBE_Focus(window);
     }
     std::fprintf(stderr, "probe: unknown command %s\n", argv[1]);
     return 2;

@@ -1,0 +1,66 @@
+# The releases NEWS lists, read once at configure time: the Debian changelog, the AppStream
+# releases and the manual page's date are all made from them, so they cannot disagree.
+include_guard(GLOBAL)
+
+# The day of the week of YEAR-MONTH-DAY (Gregorian) as its English abbreviation, in out.
+function(bandroll_weekday year month day out)
+  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  math(EXPR index "${month} - 1")
+  list(GET offsets ${index} offset)
+  if(month LESS 3)
+    math(EXPR year "${year} - 1")
+  endif()
+  math(EXPR weekday "(${year} + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${offset} + ${day}) % 7")
+  set(names Sun Mon Tue Wed Thu Fri Sat)
+  list(GET names ${weekday} name)
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# bandroll_read_news(FILE VERSION): reads FILE (NEWS) and sets, in the caller's scope,
+#   BANDROLL_RELEASE_DATE       the newest release's date, YYYY-MM-DD;
+#   BANDROLL_DEBIAN_CHANGELOG   the whole of it as a Debian changelog;
+#   BANDROLL_APPSTREAM_RELEASES its releases as AppStream <release> elements.
+# Stops the configure when the newest release is not VERSION, the project's one version.
+function(bandroll_read_news file version maintainer)
+  file(STRINGS ${file} lines)
+  set(changelog "")
+  set(releases "")
+  set(newest "")
+  set(open FALSE)
+  set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+      set(release ${CMAKE_MATCH_1})
+      set(year ${CMAKE_MATCH_2})
+      set(month ${CMAKE_MATCH_3})
+      set(day ${CMAKE_MATCH_4})
+      if(open)
+        string(APPEND changelog "\n -- ${maintainer}  ${stamp}\n\n")
+      endif()
+      # Leading zeros would read as octal nowhere, but math() wants plain numbers.
+      math(EXPR month_number "1${month} - 100")
+      math(EXPR day_number "1${day} - 100")
+      bandroll_weekday(${year} ${month_number} ${day_number} weekday)
+      math(EXPR month_index "${month_number} - 1")
+      list(GET month_names ${month_index} month_name)
+      set(stamp "${weekday}, ${day} ${month_name} ${year} 12:00:00 +0000")
+      string(APPEND changelog "bandroll (${release}) unstable; urgency=medium\n\n")
+      string(APPEND releases "    <release version=\"${release}\" date=\"${year}-${month}-${day}\"/>\n")
+      if(newest STREQUAL "")
+        set(newest ${release})
+        set(newest_date "${year}-${month}-${day}")
+      endif()
+      set(open TRUE)
+    elseif(open AND line MATCHES "^  ")
+      string(APPEND changelog "${line}\n")
+    endif()
+  endforeach()
+  if(NOT newest STREQUAL version)
+    message(FATAL_ERROR "NEWS: the newest release is '${newest}', not ${version}, the project's "
+                        "version: add its entry, \"${version} (YYYY-MM-DD)\"")
+  endif()
+  string(APPEND changelog "\n -- ${maintainer}  ${stamp}\n")
+  set(BANDROLL_RELEASE_DATE ${newest_date} PARENT_SCOPE)
+  set(BANDROLL_DEBIAN_CHANGELOG "${changelog}" PARENT_SCOPE)
+  set(BANDROLL_APPSTREAM_RELEASES "${releases}" PARENT_SCOPE)
+endfunction()
