@@ -8,6 +8,9 @@ BUILD_PACKAGES+=(libpng-dev)
 BUILD_PACKAGES+=(libfreetype-dev)
 # The backend asks a Wayland compositor for a seat itself; boxes on Wayland are zenity's.
 BUILD_PACKAGES+=(libwayland-dev zenity)
+# The user's own picture: SDL2_image decodes it (on libpng, libjpeg-turbo, libtiff, libwebp),
+# libexif reads a JPEG's orientation, stb_image_resize fits it into 640 x 480.
+BUILD_PACKAGES+=(libsdl2-image-dev libexif-dev libstb-dev)
 TEST_PACKAGES=()
 # Unit tests and benchmarks.
 TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
@@ -22,7 +25,7 @@ TEST_PACKAGES+=(wayland-protocols)
 # bench/sdl/measure.sh times the pacer's wake-ups with strace.
 TEST_PACKAGES+=(strace)
 # The Debian package's test: building it, then checking it as Debian's tools do.
-TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db)
+TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils shared-mime-info man-db)
 # The page in the browser (scripts/web): Debian's Emscripten (it brings Node) and a static
 # server, and for the default picture, drawn on this machine as in every build, its compiler,
 # FreeType and font; the browser test and benchmark add Debian's Chromium (and npm where Node

@@ -1,9 +1,10 @@
-// The contract's answers every desktop backend gives alike: one run per process, no injected
-// faults, no observer of drawn text.
+// The contract's answers every desktop backend gives alike: another run only for the user's
+// picture (a drop, a new fit), no injected faults, no observer of drawn text.
 #include "platform/backend.h"
+#include "platform/desktop/picture_run.h"
 
 bool BACKEND_RunAgain(int /*exit_code*/) {
-    return false;
+    return PRUN_RunAgain();
 }
 
 bool BACKEND_Fails(const char* /*call*/, HRESULT* /*result*/) {

@@ -16,9 +16,15 @@ constexpr int MAX_WINDOW_SIDE = 16384;
 constexpr int MAX_DISPLAY = 63;
 
 constexpr const char* HELP =
-    "Usage: bandroll [OPTION]...\n"
-    "Rolls a band of the picture image.raw (640 x 480, RGB) from the current directory.\n"
+    "Usage: bandroll [OPTION]... [PICTURE]\n"
+    "Rolls a band of PICTURE upward, frame after frame: any PNG, JPEG, WebP, TIFF, GIF,\n"
+    "BMP, TGA, PNM or QOI file, fitted into 640 x 480. Without one, the raw picture\n"
+    "image.raw (640 x 480, RGB, 921,600 bytes) from the current directory.\n"
     "\n"
+    "  --picture-fit=fit|fill|stretch\n"
+    "                            how a picture of another shape goes into 640 x 480: whole\n"
+    "                            on black (default), covering it with the rest cropped, or\n"
+    "                            stretched to it\n"
     "  --fullscreen              full screen (the default)\n"
     "  --window[=WxH]            a resizable window instead, 1280x960 unless given\n"
     "  --display=N               the monitor to use, from 0 (default: the one holding the\n"
@@ -32,6 +38,7 @@ constexpr const char* HELP =
     "\n"
     "Keys: SPACE frame rate, ESC quit, F11 or Alt+Enter full screen or window,\n"
     "F10 next scale mode, F12 screenshot, F3 frame-timing graph.\n"
+    "Drop a picture on the window to start over on it.\n"
     "\n"
     "F12 saves a PNG of the frame into the pictures folder (XDG_PICTURES_DIR of\n"
     "~/.config/user-dirs.dirs, else ~/Pictures), made if missing; set\n"
@@ -80,13 +87,36 @@ OPT_Parsed Fail(std::string error) {
     return parsed;
 }
 
+// The first picture named is the run's; the others are named as not used.
+void TakePicture(std::string_view arg, OPT_Parsed* parsed) {
+    if (parsed->options.picture.empty()) {
+        parsed->options.picture = std::string(arg);
+        return;
+    }
+    parsed->ignored +=
+        parsed->ignored.empty() ? "bandroll: one picture at a time; not used: '" : "', '";
+    parsed->ignored += arg;
+}
+
 }  // namespace
 
 OPT_Parsed OPT_Parse(int argc, const char* const* argv) {
     OPT_Parsed parsed;
     OPT_Options& options = parsed.options;
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
+        if (!options_ended && arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (arg.empty()) {
+            return Fail("an empty argument names no picture");
+        }
+        if (options_ended || arg.front() != '-') {
+            TakePicture(arg, &parsed);
+            continue;
+        }
         std::size_t equals = arg.find('=');
         std::string_view name = arg.substr(0, equals);
         bool has_value = equals != std::string_view::npos;
@@ -120,6 +150,11 @@ OPT_Parsed OPT_Parse(int argc, const char* const* argv) {
                 return Fail("--display: '" + std::string(value) +
                             "' is not a display number from 0 to " + std::to_string(MAX_DISPLAY));
             }
+        } else if (name == "--picture-fit") {
+            if (!PIC_FitFromName(std::string(value), &options.picture_fit)) {
+                return Fail("--picture-fit: '" + std::string(value) +
+                            "' is not fit, fill or stretch");
+            }
         } else if (name == "--scale") {
             bool known = false;
             for (const ScaleName& scale : SCALE_NAMES) {
@@ -134,6 +169,9 @@ OPT_Parsed OPT_Parse(int argc, const char* const* argv) {
         } else {
             return Fail("unknown option '" + std::string(arg) + "' (see bandroll --help)");
         }
+    }
+    if (!parsed.ignored.empty()) {
+        parsed.ignored += "'";
     }
     return parsed;
 }

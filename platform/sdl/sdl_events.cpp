@@ -6,8 +6,10 @@
 
 #include "platform/backend.h"
 #include "platform/common/params.h"
+#include "platform/desktop/picture_run.h"
 #include "platform/sdl/sdl_desktop.h"
 #include "platform/sdl/sdl_device.h"
+#include "platform/sdl/sdl_pace.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_video.h"
@@ -26,6 +28,8 @@ bool delivered = false;
 // Whether the events handled since the last settle held a quit request (a signal, a close,
 // ESC, which ends the program).
 bool quit_seen = false;
+// Whether the drop under way has given its first file, the one used.
+bool drop_taken = false;
 
 void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd != nullptr) {
@@ -157,6 +161,20 @@ void HandleEvent(const SDL_Event& event) {
                 Post(main_window, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
                      PLAT_KeyDownParam(event.key.keysym.scancode, event.key.repeat != 0));
             }
+            break;
+        case SDL_DROPBEGIN:
+        case SDL_DROPCOMPLETE:
+            drop_taken = false;
+            break;
+        case SDL_DROPFILE:
+            // The first file of a drop; the program's run ends so that the next one shows it.
+            if (!drop_taken && event.drop.file != nullptr) {
+                drop_taken = true;
+                if (PRUN_Dropped(event.drop.file, PACE_NowNs())) {
+                    Post(main_window, WM_CLOSE, 0, 0);
+                }
+            }
+            SDL_free(event.drop.file);
             break;
         case SDL_MOUSEMOTION:
             SendSetCursor(main_window);

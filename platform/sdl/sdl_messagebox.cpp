@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 
+#include "platform/desktop/picture_run.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_x11.h"
@@ -205,6 +206,8 @@ BoxResult ZenityBox(UINT type, LPCSTR caption, LPCSTR text) {
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     LPCSTR text = lpText != nullptr ? lpText : "";
     LPCSTR caption = lpCaption != nullptr ? lpCaption : "Error";
+    // A box after the program's read of its picture: the start directory is back first.
+    PRUN_Called(0);
     // Asked to quit while start-up was blocked (a picture that is a pipe): nobody would answer.
     if (QuitAsked()) {
         WriteBox(text, caption, UNANSWERED_NOTE);

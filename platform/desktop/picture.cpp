@@ -1,0 +1,238 @@
+// The user's own picture made into the program's raw 640 x 480: the fits, the turn to upright,
+// the resampling (stb_image_resize) and the way from a file to the raw bytes.
+#include "platform/desktop/picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include <stb_image_resize.h>
+
+#include "platform/desktop/picture_file.h"
+
+namespace {
+
+struct FitName {
+    PIC_Fit fit;
+    const char* name;
+};
+constexpr FitName FIT_NAMES[] = {
+    {PIC_Fit::FIT, "fit"},
+    {PIC_Fit::FILL, "fill"},
+    {PIC_Fit::STRETCH, "stretch"},
+};
+
+// A rectangle in pixels, and a region of the picture in its own (fractional) pixels.
+struct Rect {
+    int x, y, w, h;
+};
+struct Region {
+    double x, y, w, h;
+};
+
+// Orientations 5 to 8 turn the picture a quarter: its width is seen as its height.
+bool Transposed(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
+
+int Rounded(double value) {
+    return std::max(1, static_cast<int>(std::lround(value)));
+}
+
+// Where the upright picture (width x height) lands in the frame under fit, and which centred
+// part of it shows there: all of it, except for fill.
+void Place(int width, int height, PIC_Fit fit, Rect* dest, Region* shown) {
+    *dest = Rect{0, 0, PIC_WIDTH, PIC_HEIGHT};
+    *shown = Region{0, 0, static_cast<double>(width), static_cast<double>(height)};
+    const double across = static_cast<double>(PIC_WIDTH) / width;
+    const double down = static_cast<double>(PIC_HEIGHT) / height;
+    if (fit == PIC_Fit::FIT) {
+        const double scale = std::min(across, down);
+        dest->w = std::min(PIC_WIDTH, Rounded(width * scale));
+        dest->h = std::min(PIC_HEIGHT, Rounded(height * scale));
+        dest->x = (PIC_WIDTH - dest->w) / 2;
+        dest->y = (PIC_HEIGHT - dest->h) / 2;
+    } else if (fit == PIC_Fit::FILL) {
+        const double scale = std::max(across, down);
+        shown->w = std::min<double>(width, PIC_WIDTH / scale);
+        shown->h = std::min<double>(height, PIC_HEIGHT / scale);
+        shown->x = (width - shown->w) / 2;
+        shown->y = (height - shown->h) / 2;
+    }
+}
+
+// The stored pixel (in a w x h buffer of the stored rows) seen at (x, y) of the upright
+// picture; w and h are the stored sizes.
+void Stored(int orientation, int x, int y, int w, int h, int* sx, int* sy) {
+    switch (orientation) {
+        case 2:  // mirrored
+            *sx = w - 1 - x;
+            *sy = y;
+            return;
+        case 3:  // half a turn
+            *sx = w - 1 - x;
+            *sy = h - 1 - y;
+            return;
+        case 4:  // upside down, mirrored
+            *sx = x;
+            *sy = h - 1 - y;
+            return;
+        case 5:  // mirrored about the diagonal
+            *sx = y;
+            *sy = x;
+            return;
+        case 6:  // stored a quarter turn anticlockwise: turned clockwise to be seen
+            *sx = y;
+            *sy = h - 1 - x;
+            return;
+        case 7:  // mirrored about the other diagonal
+            *sx = w - 1 - y;
+            *sy = h - 1 - x;
+            return;
+        case 8:  // stored a quarter turn clockwise
+            *sx = w - 1 - y;
+            *sy = x;
+            return;
+        default:
+            *sx = x;
+            *sy = y;
+            return;
+    }
+}
+
+std::string Megapixels(std::int64_t pixels) {
+    return std::to_string((pixels + 500'000) / 1'000'000);
+}
+
+}  // namespace
+
+const char* PIC_FitName(PIC_Fit fit) {
+    for (const FitName& name : FIT_NAMES) {
+        if (name.fit == fit) {
+            return name.name;
+        }
+    }
+    return "fit";
+}
+
+bool PIC_FitFromName(const std::string& name, PIC_Fit* fit) {
+    for (const FitName& known : FIT_NAMES) {
+        if (name == known.name) {
+            *fit = known.fit;
+            return true;
+        }
+    }
+    return false;
+}
+
+PIC_Fit PIC_NextFit(PIC_Fit fit) {
+    switch (fit) {
+        case PIC_Fit::FIT:
+            return PIC_Fit::FILL;
+        case PIC_Fit::FILL:
+            return PIC_Fit::STRETCH;
+        default:
+            return PIC_Fit::FIT;
+    }
+}
+
+bool PIC_FitImage(const PIC_Image& image, PIC_Fit fit, std::uint8_t* out) {
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0 ||
+        (image.channels != 3 && image.channels != 4)) {
+        return false;
+    }
+    const bool turned = Transposed(image.orientation);
+    const int upright_w = turned ? image.height : image.width;
+    const int upright_h = turned ? image.width : image.height;
+    Rect dest{};
+    Region shown{};
+    Place(upright_w, upright_h, fit, &dest, &shown);
+    // Resampled as stored, into the destination's size turned back the same way: the turn is
+    // then made on at most 640 x 480 pixels, never on the whole picture.
+    const int stored_w = turned ? dest.h : dest.w;
+    const int stored_h = turned ? dest.w : dest.h;
+    const double region_w = turned ? shown.h : shown.w;
+    const double region_h = turned ? shown.w : shown.h;
+    const double s0 = (image.width - region_w) / 2 / image.width;
+    const double t0 = (image.height - region_h) / 2 / image.height;
+    const int channels = image.channels;
+    std::vector<std::uint8_t> small(static_cast<std::size_t>(stored_w) * stored_h * channels);
+    // Transparency is weighed by stb_image_resize (colours premultiplied while filtered) and
+    // laid over black below.
+    const int alpha = channels == 4 ? 3 : STBIR_ALPHA_CHANNEL_NONE;
+    if (stbir_resize_region(image.pixels, image.width, image.height, image.stride, small.data(),
+                            stored_w, stored_h, stored_w * channels, STBIR_TYPE_UINT8, channels,
+                            alpha, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
+                            STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr,
+                            static_cast<float>(s0), static_cast<float>(t0),
+                            static_cast<float>(1 - s0), static_cast<float>(1 - t0)) == 0) {
+        return false;
+    }
+    std::memset(out, 0, PIC_RAW_BYTES);
+    for (int y = 0; y < dest.h; ++y) {
+        std::uint8_t* row = out + (static_cast<std::size_t>(dest.y + y) * PIC_WIDTH + dest.x) * 3;
+        for (int x = 0; x < dest.w; ++x) {
+            int sx = 0;
+            int sy = 0;
+            Stored(image.orientation, x, y, stored_w, stored_h, &sx, &sy);
+            const std::uint8_t* in =
+                small.data() + (static_cast<std::size_t>(sy) * stored_w + sx) * channels;
+            const unsigned cover = channels == 4 ? in[3] : 255u;
+            for (int c = 0; c < 3; ++c) {
+                row[x * 3 + c] = static_cast<std::uint8_t>((in[c] * cover + 127) / 255);
+            }
+        }
+    }
+    return true;
+}
+
+std::string PIC_ShownName(const std::string& path) {
+    const std::filesystem::path name =
+        std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())).filename();
+    const std::u8string text =
+        name.empty() ? std::u8string(path.begin(), path.end()) : name.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool PIC_Load(const std::string& path, PIC_Fit fit, std::vector<std::uint8_t>* raw,
+              std::string* reason) {
+    const std::string name = PIC_ShownName(path);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!PFILE_Read(path, PIC_MAX_FILE_BYTES, &bytes, &why)) {
+        *reason = name + ": " + why;
+        return false;
+    }
+    if (bytes.size() == PIC_RAW_BYTES) {
+        *raw = std::move(bytes);
+        return true;
+    }
+    const std::u8string extension =
+        std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str()))
+            .extension()
+            .u8string();
+    const std::string type =
+        extension.empty() ? std::string() : std::string(extension.begin() + 1, extension.end());
+    PIC_Image image;
+    if (!PIC_Decode(bytes.data(), bytes.size(), type, &image, &why)) {
+        *reason = name + ": " + why;
+        return false;
+    }
+    // The file's bytes are done with: only the pixels stay while they are fitted.
+    std::vector<std::uint8_t>().swap(bytes);
+    raw->assign(PIC_RAW_BYTES, 0);
+    const bool fitted = PIC_FitImage(image, fit, raw->data());
+    PIC_Release(&image);
+    if (!fitted) {
+        *reason = name + ": the picture could not be resampled";
+        return false;
+    }
+    return true;
+}
+
+std::string PIC_TooLarge(std::int64_t width, std::int64_t height) {
+    return "at " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels it is larger " + "than the " + Megapixels(PIC_MAX_PIXELS) +
+           " megapixels a picture may be";
+}

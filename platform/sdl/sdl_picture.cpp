@@ -1,0 +1,197 @@
+// PIC_Decode on Linux: SDL2_image (Debian's, on libpng, libjpeg-turbo, libtiff and libwebp) for
+// the pixels, libexif for a JPEG's orientation, and the picture's size from its header before
+// anything is decoded.
+#include <dlfcn.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <libexif/exif-data.h>
+#include <stb_image.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/desktop/picture.h"
+
+namespace {
+
+// SDL2_image (and the codecs behind it) and libexif are opened on the first picture, not
+// linked: a run on image.raw maps none of them.
+constexpr const char* IMAGE_LIBRARY = "libSDL2_image-2.0.so.0";
+constexpr const char* EXIF_LIBRARY = "libexif.so.12";
+
+struct Calls {
+    decltype(&IMG_LoadTyped_RW) load = nullptr;
+    decltype(&exif_data_new_from_data) exif_new = nullptr;
+    decltype(&exif_content_get_entry) exif_entry = nullptr;
+    decltype(&exif_data_get_byte_order) exif_order = nullptr;
+    decltype(&exif_get_short) exif_short = nullptr;
+    decltype(&exif_data_unref) exif_unref = nullptr;
+};
+Calls calls;
+
+template <typename Call>
+bool Find(void* library, const char* name, Call* call) {
+    *call = library != nullptr ? reinterpret_cast<Call>(dlsym(library, name)) : nullptr;
+    return *call != nullptr;
+}
+
+// The libraries' calls, opened for good on the first use; false with *why when the decoder
+// cannot be had. Without libexif every picture counts as upright.
+bool Load(std::string* why) {
+    static std::string failure;
+    if (calls.load == nullptr && failure.empty()) {
+        if (!Find(dlopen(IMAGE_LIBRARY, RTLD_NOW | RTLD_LOCAL), "IMG_LoadTyped_RW", &calls.load)) {
+            failure = std::string("no decoder: ") + dlerror();
+        }
+        void* exif = dlopen(EXIF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!Find(exif, "exif_data_new_from_data", &calls.exif_new) ||
+            !Find(exif, "exif_content_get_entry", &calls.exif_entry) ||
+            !Find(exif, "exif_data_get_byte_order", &calls.exif_order) ||
+            !Find(exif, "exif_get_short", &calls.exif_short) ||
+            !Find(exif, "exif_data_unref", &calls.exif_unref)) {
+            calls.exif_new = nullptr;
+        }
+    }
+    *why = failure;
+    return calls.load != nullptr;
+}
+
+// The largest block the decoder may ask for while it decodes: a picture's pixels at four bytes.
+constexpr std::size_t MAX_BLOCK = static_cast<std::size_t>(PIC_MAX_PIXELS) * 4;
+
+// SDL's own allocator, wrapped while a picture decodes so that no block larger than a picture
+// may be is made: formats whose header stb_image cannot read (WebP, TIFF, QOI, ...) are
+// refused when SDL_image asks for their pixels, before anything is allocated.
+struct Allocator {
+    SDL_malloc_func malloc_func = nullptr;
+    SDL_calloc_func calloc_func = nullptr;
+    SDL_realloc_func realloc_func = nullptr;
+    SDL_free_func free_func = nullptr;
+    std::size_t refused = 0;
+};
+Allocator sdl;
+
+void* CappedMalloc(std::size_t size) {
+    if (size > MAX_BLOCK) {
+        sdl.refused = size;
+        return nullptr;
+    }
+    return sdl.malloc_func(size);
+}
+
+void* CappedCalloc(std::size_t count, std::size_t size) {
+    if (size != 0 && count > MAX_BLOCK / size) {
+        sdl.refused = count * size;
+        return nullptr;
+    }
+    return sdl.calloc_func(count, size);
+}
+
+void* CappedRealloc(void* block, std::size_t size) {
+    if (size > MAX_BLOCK) {
+        sdl.refused = size;
+        return nullptr;
+    }
+    return sdl.realloc_func(block, size);
+}
+
+// The wrappers hand every call to SDL's own functions, so that blocks made before or after
+// are freed alike.
+void CapAllocations(bool capped) {
+    if (capped) {
+        SDL_GetMemoryFunctions(&sdl.malloc_func, &sdl.calloc_func, &sdl.realloc_func,
+                               &sdl.free_func);
+        sdl.refused = 0;
+        SDL_SetMemoryFunctions(CappedMalloc, CappedCalloc, CappedRealloc, sdl.free_func);
+    } else {
+        SDL_SetMemoryFunctions(sdl.malloc_func, sdl.calloc_func, sdl.realloc_func, sdl.free_func);
+    }
+}
+
+bool IsJpeg(const std::uint8_t* bytes, std::size_t size) {
+    return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+// A JPEG's EXIF orientation, 1 when it has none.
+int Orientation(const std::uint8_t* bytes, std::size_t size) {
+    if (!IsJpeg(bytes, size) || calls.exif_new == nullptr) {
+        return 1;
+    }
+    ExifData* exif = calls.exif_new(bytes, static_cast<unsigned int>(size));
+    if (exif == nullptr) {
+        return 1;
+    }
+    int orientation = 1;
+    // The orientation is a tag of the first image's directory.
+    ExifEntry* entry = calls.exif_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (entry != nullptr && entry->format == EXIF_FORMAT_SHORT && entry->components == 1) {
+        orientation = calls.exif_short(entry->data, calls.exif_order(exif));
+    }
+    calls.exif_unref(exif);
+    return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+bool HasAlpha(const SDL_Surface* surface) {
+    return SDL_ISPIXELFORMAT_ALPHA(surface->format->format) ||
+           SDL_HasColorKey(const_cast<SDL_Surface*>(surface)) ||
+           surface->format->palette != nullptr;
+}
+
+}  // namespace
+
+bool PIC_Decode(const std::uint8_t* bytes, std::size_t size, const std::string& type,
+                PIC_Image* image, std::string* reason) {
+    if (!Load(reason)) {
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    if (size <= static_cast<std::size_t>(INT32_MAX) &&
+        stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &components) != 0 &&
+        std::int64_t{width} * height > PIC_MAX_PIXELS) {
+        *reason = PIC_TooLarge(width, height);
+        return false;
+    }
+    SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(size));
+    if (source == nullptr) {
+        *reason = SDL_GetError();
+        return false;
+    }
+    CapAllocations(true);
+    SDL_Surface* decoded = calls.load(source, 1, type.empty() ? nullptr : type.c_str());
+    const std::size_t refused = sdl.refused;
+    CapAllocations(false);
+    if (decoded == nullptr) {
+        *reason = refused != 0
+                      ? "its pixels would take " + std::to_string(refused >> 20) +
+                            " MB, more than the " + std::to_string(PIC_MAX_PIXELS / 1'000'000) +
+                            " megapixels a picture may be"
+                      : std::string(IMG_GetError());
+        return false;
+    }
+    const Uint32 wanted = HasAlpha(decoded) ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24;
+    SDL_Surface* surface = decoded;
+    if (decoded->format->format != wanted) {
+        surface = SDL_ConvertSurfaceFormat(decoded, wanted, 0);
+        SDL_FreeSurface(decoded);
+        if (surface == nullptr) {
+            *reason = SDL_GetError();
+            return false;
+        }
+    }
+    image->pixels = static_cast<const std::uint8_t*>(surface->pixels);
+    image->width = surface->w;
+    image->height = surface->h;
+    image->stride = surface->pitch;
+    image->channels = wanted == SDL_PIXELFORMAT_RGBA32 ? 4 : 3;
+    image->orientation = Orientation(bytes, size);
+    image->handle = surface;
+    return true;
+}
+
+void PIC_Release(PIC_Image* image) {
+    SDL_FreeSurface(static_cast<SDL_Surface*>(image->handle));
+    *image = PIC_Image{};
+}
