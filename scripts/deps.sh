@@ -36,7 +36,7 @@ TEST_PACKAGES+=("${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}")
 # The Windows build (scripts/windows): mingw-w64 for x86-64, and this machine's compiler,
 # FreeType and font for the default picture, which tools/ draws here as in every build. Its test
 # runs the programs under Wine on Xvfb, which takes an x86-64 host.
-WINDOWS_PACKAGES=(cmake make g++ libfreetype-dev fonts-dejavu-core g++-mingw-w64-x86-64
+WINDOWS_PACKAGES=(cmake make g++ libfreetype-dev fonts-dejavu-core libstb-dev g++-mingw-w64-x86-64
     mingw-w64-x86-64-dev)
 WINDOWS_TEST_PACKAGES=()
 if [ "$(dpkg --print-architecture)" = amd64 ]; then

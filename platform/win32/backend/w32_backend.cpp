@@ -3,10 +3,13 @@
 #include "platform/backend.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/desktop/options.h"
+#include "platform/desktop/picture_run.h"
 #include "platform/surfaces.h"
 #include "platform/win32/backend/os_pace.h"
+#include "platform/win32/backend/os_picture.h"
 #include "platform/win32/backend/os_window.h"
 #include "platform/win32/backend/w32_desktop.h"
 #include "platform/win32/backend/w32_device.h"
@@ -42,7 +45,15 @@ OSWIN_Monitor TargetMonitor() {
 
 bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     OSWIN_Start();
-    OPT_Parsed parsed = OPT_Parse(argc, argv);
+    // The arguments as UTF-8 from the platform's UTF-16: main's ANSI ones cannot name every
+    // file.
+    const std::vector<std::string> arguments = OSPIC_Arguments();
+    std::vector<const char*> utf8;
+    for (const std::string& argument : arguments) {
+        utf8.push_back(argument.c_str());
+    }
+    OPT_Parsed parsed = utf8.empty() ? OPT_Parse(argc, argv)
+                                     : OPT_Parse(static_cast<int>(utf8.size()), utf8.data());
     if (!parsed.run) {
         // A windowed program started from a shortcut has no streams: a box says it instead.
         if (!parsed.out.empty()) {
@@ -62,10 +73,20 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
         *exit_code = OPT_USAGE_EXIT;
         return false;
     }
+    if (!parsed.ignored.empty()) {
+        TELL_Line(true, parsed.ignored + "\n", false);
+    }
+    std::string line;
+    if (!PRUN_Start(parsed.options, &line)) {
+        TELL_Line(true, line + "\n", true);
+        *exit_code = PRUN_FAILED_EXIT;
+        return false;
+    }
     return true;
 }
 
 void BACKEND_PumpEvents(bool wait) {
+    PRUN_Called(OSPACE_NowNs());
     W32EVT_Pump(wait);
 }
 
@@ -138,6 +159,7 @@ LONG BACKEND_SurfacePitch(DWORD row_bytes) {
 }
 
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
+    PRUN_Called(OSPACE_NowNs());
     HRESULT hr = W32DEV_Present(pixels, pitch, width, height);
     if (hr == DD_OK) {
         W32DESK_Flipped();
@@ -147,6 +169,8 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
 
 // The shared code allocates the flip chain.
 bool BACKEND_ChainMemory(std::size_t /*stride*/, DWORD /*rows*/, BYTE* /*buffers*/[2]) {
+    // The program's start-up reads its picture right after making the flip chain.
+    PRUN_ChainMade();
     return false;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/common/params.h"
+#include "platform/desktop/picture_run.h"
 #include "platform/win32/backend/os_pace.h"
 #include "platform/win32/backend/os_window.h"
 #include "platform/win32/backend/w32_desktop.h"
@@ -43,6 +44,12 @@ void Handle(const OSWIN_Event& event) {
             break;
         case OSWIN_EventKind::CLOSE:
             Post(WM_CLOSE, 0, 0);
+            break;
+        case OSWIN_EventKind::DROP:
+            // The program's run ends so that the next one shows the picture.
+            if (PRUN_Dropped(OSWIN_DroppedFile(), OSPACE_NowNs())) {
+                Post(WM_CLOSE, 0, 0);
+            }
             break;
         case OSWIN_EventKind::CURSOR:
             if (main != nullptr) {
