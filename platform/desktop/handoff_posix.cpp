@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,7 +77,10 @@ bool HOS_Switch(const std::filesystem::path& dir, std::string* reason) {
 void HOS_Back() {
     if (start_fd >= 0) {
         // The directory held open is still there even when renamed or removed meanwhile.
-        static_cast<void>(fchdir(start_fd));
+        if (fchdir(start_fd) != 0) {
+            std::fprintf(stderr, "bandroll: back to the start directory: %s\n",
+                         std::strerror(errno));
+        }
         close(start_fd);
         start_fd = -1;
     }

@@ -101,10 +101,6 @@ void Stored(int orientation, int x, int y, int w, int h, int* sx, int* sy) {
     }
 }
 
-std::string Megapixels(std::int64_t pixels) {
-    return std::to_string((pixels + 500'000) / 1'000'000);
-}
-
 }  // namespace
 
 const char* PIC_FitName(PIC_Fit fit) {
@@ -231,8 +227,8 @@ bool PIC_Load(const std::string& path, PIC_Fit fit, std::vector<std::uint8_t>* r
     return true;
 }
 
-std::string PIC_TooLarge(std::int64_t width, std::int64_t height) {
-    return "at " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels it is larger " + "than the " + Megapixels(PIC_MAX_PIXELS) +
-           " megapixels a picture may be";
+std::string PIC_TooLarge(std::uint64_t bytes) {
+    return "its pixels would take " + std::to_string((bytes + (1u << 20) - 1) >> 20) +
+           " MB, more than the " + std::to_string(PIC_MAX_PIXEL_BYTES >> 20) +
+           " MB a picture may have";
 }

@@ -22,9 +22,9 @@ inline constexpr int PIC_HEIGHT = 480;
 inline constexpr std::size_t PIC_RAW_BYTES = std::size_t{PIC_WIDTH} * PIC_HEIGHT * 3;
 // Larger files are refused unread.
 inline constexpr std::uint64_t PIC_MAX_FILE_BYTES = std::uint64_t{256} << 20;
-// Larger pictures (their header's size) are refused before any pixel buffer is made: at four
-// bytes a pixel this bounds what decoding one may cost.
-inline constexpr std::int64_t PIC_MAX_PIXELS = 100'000'000;
+// The most a picture's decoded pixels may take (100 megapixels at four bytes): a larger one is
+// refused from its header's size, before any pixel buffer is made.
+inline constexpr std::uint64_t PIC_MAX_PIXEL_BYTES = std::uint64_t{400} << 20;
 
 // "fit", "fill", "stretch"; and back (false for any other name).
 const char* PIC_FitName(PIC_Fit fit);
@@ -49,9 +49,9 @@ struct PIC_Image {
 // ---- Supplied by the backend (platform/sdl/sdl_picture.cpp, platform/win32/backend/) --------
 
 // Decodes size bytes of a file (its name's extension in type, for formats without a magic
-// number) with the platform's decoder. A picture of more than PIC_MAX_PIXELS pixels is refused
-// from its header, before its pixels are allocated. True fills *image, which stays valid until
-// PIC_Release; false gives the decoder's reason.
+// number) with the platform's decoder. A picture whose pixels would take more than
+// PIC_MAX_PIXEL_BYTES is refused from its header, before they are allocated. True fills *image,
+// which stays valid until PIC_Release; false gives the decoder's reason.
 bool PIC_Decode(const std::uint8_t* bytes, std::size_t size, const std::string& type,
                 PIC_Image* image, std::string* reason);
 void PIC_Release(PIC_Image* image);
@@ -69,8 +69,9 @@ bool PIC_FitImage(const PIC_Image& image, PIC_Fit fit, std::uint8_t* out);
 bool PIC_Load(const std::string& path, PIC_Fit fit, std::vector<std::uint8_t>* raw,
               std::string* reason);
 
-// The reason a backend's PIC_Decode gives for a picture of width x height over PIC_MAX_PIXELS.
-std::string PIC_TooLarge(std::int64_t width, std::int64_t height);
+// The reason a backend's PIC_Decode gives for a picture whose pixels would take bytes, over
+// PIC_MAX_PIXEL_BYTES.
+std::string PIC_TooLarge(std::uint64_t bytes);
 
 // The file's name as a note or a line shows it: its last part, as the user knows it.
 std::string PIC_ShownName(const std::string& path);

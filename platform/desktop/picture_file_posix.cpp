@@ -26,7 +26,7 @@ const char* KindOf(mode_t mode) {
 }
 
 std::string Megabytes(std::uint64_t bytes) {
-    return std::to_string((bytes + (1u << 19)) >> 20) + " MB";
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
 }
 
 bool ReadAll(int fd, std::vector<std::uint8_t>* bytes, std::string* reason) {

@@ -10,7 +10,7 @@
 namespace {
 
 std::string Megabytes(std::uint64_t bytes) {
-    return std::to_string((bytes + (1u << 19)) >> 20) + " MB";
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
 }
 
 }  // namespace

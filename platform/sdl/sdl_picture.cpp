@@ -1,16 +1,15 @@
 // PIC_Decode on Linux: SDL2_image (Debian's, on libpng, libjpeg-turbo, libtiff and libwebp) for
-// the pixels, libexif for a JPEG's orientation, and the picture's size from its header before
-// anything is decoded.
+// the pixels, with a cap on what it may allocate, and libexif for a JPEG's orientation.
 #include <dlfcn.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <libexif/exif-data.h>
-#include <stb_image.h>
 
 #include <cstdint>
 #include <string>
 
+#include "platform/desktop/descriptors.h"
 #include "platform/desktop/picture.h"
 
 namespace {
@@ -57,12 +56,13 @@ bool Load(std::string* why) {
     return calls.load != nullptr;
 }
 
-// The largest block the decoder may ask for while it decodes: a picture's pixels at four bytes.
-constexpr std::size_t MAX_BLOCK = static_cast<std::size_t>(PIC_MAX_PIXELS) * 4;
+// The largest block the decoder may ask for while it decodes.
+constexpr std::size_t MAX_BLOCK = static_cast<std::size_t>(PIC_MAX_PIXEL_BYTES);
 
-// SDL's own allocator, wrapped while a picture decodes so that no block larger than a picture
-// may be is made: formats whose header stb_image cannot read (WebP, TIFF, QOI, ...) are
-// refused when SDL_image asks for their pixels, before anything is allocated.
+// SDL's own allocator, wrapped while a picture decodes so that no block larger than a picture's
+// pixels may take is made. SDL2_image reads each format's header and asks SDL for the
+// picture's surface before it decodes anything (libjpeg's own buffers for a progressive JPEG
+// come after that): a picture that claims too many pixels is refused there, unallocated.
 struct Allocator {
     SDL_malloc_func malloc_func = nullptr;
     SDL_calloc_func calloc_func = nullptr;
@@ -132,6 +132,16 @@ int Orientation(const std::uint8_t* bytes, std::size_t size) {
     return orientation >= 1 && orientation <= 8 ? orientation : 1;
 }
 
+// The last line a library wrote, without its own name ("libpng error: ").
+std::string LastLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    text.erase(0, text.find_last_of('\n') + 1);
+    const std::size_t colon = text.find(": ");
+    return colon != std::string::npos && colon < 16 ? text.substr(colon + 2) : text;
+}
+
 bool HasAlpha(const SDL_Surface* surface) {
     return SDL_ISPIXELFORMAT_ALPHA(surface->format->format) ||
            SDL_HasColorKey(const_cast<SDL_Surface*>(surface)) ||
@@ -145,30 +155,27 @@ bool PIC_Decode(const std::uint8_t* bytes, std::size_t size, const std::string& 
     if (!Load(reason)) {
         return false;
     }
-    int width = 0;
-    int height = 0;
-    int components = 0;
-    if (size <= static_cast<std::size_t>(INT32_MAX) &&
-        stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &components) != 0 &&
-        std::int64_t{width} * height > PIC_MAX_PIXELS) {
-        *reason = PIC_TooLarge(width, height);
-        return false;
-    }
     SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(size));
     if (source == nullptr) {
         *reason = SDL_GetError();
         return false;
     }
+    // libpng writes its own reason for a broken file on standard error; it is held, and said
+    // after SDL2_image's.
+    const bool held = FDS_HoldStderr();
     CapAllocations(true);
     SDL_Surface* decoded = calls.load(source, 1, type.empty() ? nullptr : type.c_str());
     const std::size_t refused = sdl.refused;
     CapAllocations(false);
+    const std::string detail = held ? LastLine(FDS_ReleaseStderr()) : std::string();
     if (decoded == nullptr) {
-        *reason = refused != 0
-                      ? "its pixels would take " + std::to_string(refused >> 20) +
-                            " MB, more than the " + std::to_string(PIC_MAX_PIXELS / 1'000'000) +
-                            " megapixels a picture may be"
-                      : std::string(IMG_GetError());
+        *reason = refused != 0 ? PIC_TooLarge(refused) : std::string(SDL_GetError());
+        while (!reason->empty() && reason->back() == '.') {
+            reason->pop_back();
+        }
+        if (refused == 0 && !detail.empty()) {
+            *reason += " (" + detail + ")";
+        }
         return false;
     }
     const Uint32 wanted = HasAlpha(decoded) ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24;

@@ -25,10 +25,10 @@ bool PIC_Decode(const std::uint8_t* bytes, std::size_t size, const std::string& 
     int width = 0;
     int height = 0;
     int orientation = 1;
-    if (!OSPIC_Decode(bytes, size, PIC_MAX_PIXELS, &width, &height, &orientation, &decoded,
-                      reason)) {
+    constexpr std::int64_t MAX_PIXELS = static_cast<std::int64_t>(PIC_MAX_PIXEL_BYTES / 4);
+    if (!OSPIC_Decode(bytes, size, MAX_PIXELS, &width, &height, &orientation, &decoded, reason)) {
         if (reason->empty()) {
-            *reason = PIC_TooLarge(width, height);
+            *reason = PIC_TooLarge(static_cast<std::uint64_t>(width) * height * 4);
         }
         std::vector<std::uint8_t>().swap(decoded);
         return false;
