@@ -157,12 +157,20 @@ bool PIC_FitImage(const PIC_Image& image, PIC_Fit fit, std::uint8_t* out) {
     // Transparency is weighed by stb_image_resize (colours premultiplied while filtered) and
     // laid over black below.
     const int alpha = channels == 4 ? 3 : STBIR_ALPHA_CHANNEL_NONE;
-    if (stbir_resize_region(image.pixels, image.width, image.height, image.stride, small.data(),
-                            stored_w, stored_h, stored_w * channels, STBIR_TYPE_UINT8, channels,
-                            alpha, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
-                            STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr,
-                            static_cast<float>(s0), static_cast<float>(t0),
-                            static_cast<float>(1 - s0), static_cast<float>(1 - t0)) == 0) {
+    const bool same_size = stored_w == image.width && stored_h == image.height;
+    if (same_size) {
+        // Nothing to resample: the pixels as they are.
+        for (int y = 0; y < stored_h; ++y) {
+            std::memcpy(small.data() + static_cast<std::size_t>(y) * stored_w * channels,
+                        image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride,
+                        static_cast<std::size_t>(stored_w) * channels);
+        }
+    } else if (stbir_resize_region(
+                   image.pixels, image.width, image.height, image.stride, small.data(), stored_w,
+                   stored_h, stored_w * channels, STBIR_TYPE_UINT8, channels, alpha, 0,
+                   STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT,
+                   STBIR_COLORSPACE_LINEAR, nullptr, static_cast<float>(s0), static_cast<float>(t0),
+                   static_cast<float>(1 - s0), static_cast<float>(1 - t0)) == 0) {
         return false;
     }
     std::memset(out, 0, PIC_RAW_BYTES);

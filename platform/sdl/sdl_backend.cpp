@@ -55,9 +55,11 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     std::string line;
     if (!PRUN_Start(parsed.options, &line)) {
         std::fprintf(stderr, "%s\n", line.c_str());
-        // The box too wherever one can show, as for the program's own start-up failures.
+        // The box too wherever one can show, as for the program's own start-up failures; its
+        // caption names the program.
         if (!VID_Headless() && VID_Ready()) {
-            MessageBoxA(nullptr, line.c_str(), "bandroll", MB_OK | MB_ICONWARNING);
+            MessageBoxA(nullptr, line.substr(line.find(' ') + 1).c_str(), "bandroll",
+                        MB_OK | MB_ICONWARNING);
         }
         *exit_code = PRUN_FAILED_EXIT;
         return false;
