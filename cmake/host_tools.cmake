@@ -7,15 +7,17 @@ include(ExternalProject)
 # bandroll_host_tools([JUDGE]): called once, from the top-level CMakeLists.txt of a cross build.
 # Adds the target default_picture, which puts the picture drawn on the building machine at
 # image.raw in this build tree, where native builds draw theirs. With JUDGE it also builds the
-# end-to-end tests' judge of screenshots and sets BANDROLL_HOST_FRAMES to its path.
+# end-to-end tests' judge of screenshots and their drag source, and sets BANDROLL_HOST_FRAMES
+# and BANDROLL_HOST_XDND to their paths.
 function(bandroll_host_tools)
   cmake_parse_arguments(PARSE_ARGV 0 arg JUDGE "" "")
   set(host_dir ${PROJECT_BINARY_DIR}/host)
   set(byproducts ${host_dir}/image.raw)
   if(arg_JUDGE)
     set(testing ON)
-    list(APPEND byproducts ${host_dir}/tests/e2e/e2e_frames)
+    list(APPEND byproducts ${host_dir}/tests/e2e/e2e_frames ${host_dir}/tests/e2e/e2e_xdnd)
     set(BANDROLL_HOST_FRAMES ${host_dir}/tests/e2e/e2e_frames PARENT_SCOPE)
+    set(BANDROLL_HOST_XDND ${host_dir}/tests/e2e/e2e_xdnd PARENT_SCOPE)
   else()
     set(testing OFF)
   endif()

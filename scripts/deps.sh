@@ -40,7 +40,8 @@ WINDOWS_PACKAGES=(cmake make g++ libfreetype-dev fonts-dejavu-core libstb-dev g+
     mingw-w64-x86-64-dev)
 WINDOWS_TEST_PACKAGES=()
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
-    WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-apps x11-utils imagemagick procps)
+    WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-apps x11-utils imagemagick procps
+        libx11-dev)
 fi
 TEST_PACKAGES+=("${WINDOWS_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}")
 
