@@ -402,29 +402,37 @@ TEST_F(Files, NamesWithSpacesOtherScriptsOrADashOpen) {
 
 // ---- The fits ---------------------------------------------------------------------------------
 
-// A 4:3 picture twice the frame's size comes out as the average of each 2 x 2 block.
+// A 4:3 picture a whole multiple of the frame's size comes out as the average of each block:
+// twice (the filter alone) and five times (averaged down first, then filtered).
 TEST(Fit, AFourByThreePictureIsDownscaledAsAnAreaAverage) {
-    const Picture big = Gradient(1280, 960);
-    for (PIC_Fit fit : {PIC_Fit::FIT, PIC_Fit::FILL, PIC_Fit::STRETCH}) {
-        SCOPED_TRACE(PIC_FitName(fit));
-        const Bytes frame = Fitted(big, fit);
-        int most = 0;
-        for (int y = 2; y < PIC_HEIGHT - 2; ++y) {
-            for (int x = 2; x < PIC_WIDTH - 2; ++x) {
-                std::uint8_t average[3];
-                for (int c = 0; c < 3; ++c) {
-                    int sum = 0;
-                    for (int dy = 0; dy < 2; ++dy) {
-                        for (int dx = 0; dx < 2; ++dx) {
-                            sum += big.rgb[((2 * y + dy) * 1280 + 2 * x + dx) * 3 + c];
+    for (int factor : {2, 5}) {
+        const int width = PIC_WIDTH * factor;
+        const Picture big = Gradient(width, PIC_HEIGHT * factor);
+        for (PIC_Fit fit : {PIC_Fit::FIT, PIC_Fit::FILL, PIC_Fit::STRETCH}) {
+            SCOPED_TRACE(std::to_string(factor) + "x, " + PIC_FitName(fit));
+            const Bytes frame = Fitted(big, fit);
+            int most = 0;
+            for (int y = 2; y < PIC_HEIGHT - 2; ++y) {
+                for (int x = 2; x < PIC_WIDTH - 2; ++x) {
+                    std::uint8_t average[3];
+                    for (int c = 0; c < 3; ++c) {
+                        int sum = 0;
+                        for (int dy = 0; dy < factor; ++dy) {
+                            for (int dx = 0; dx < factor; ++dx) {
+                                sum += big.rgb[(static_cast<std::size_t>(factor * y + dy) * width +
+                                                factor * x + dx) *
+                                                   3 +
+                                               c];
+                            }
                         }
+                        average[c] = static_cast<std::uint8_t>((sum + factor * factor / 2) /
+                                                               (factor * factor));
                     }
-                    average[c] = static_cast<std::uint8_t>((sum + 2) / 4);
+                    most = std::max(most, Difference(At(frame, x, y), average));
                 }
-                most = std::max(most, Difference(At(frame, x, y), average));
             }
+            EXPECT_LE(most, 2);
         }
-        EXPECT_LE(most, 2);
     }
 }
 
