@@ -47,19 +47,6 @@ start_bandroll() {  # start_bandroll DIR [ENV ARGUMENT...]
 # left_behind: what the runtime directory and the start directory hold (nothing, or a failure).
 left_behind() { find "$XDG_RUNTIME_DIR" "$work/empty" -mindepth 1 | tr '\n' ' '; }
 
-# shown_within MS MODE: polls the judge until it finds the test picture; sets took (ms).
-shown_within() {
-    local start
-    start=$(now_ms)
-    shown=""
-    while [ $(($(now_ms) - start)) -lt "$1" ]; do
-        shown=$(judge "$2")
-        [ -n "$(offset_of "$shown")" ] && break
-        sleep 0.05
-    done
-    took=$(($(now_ms) - start))
-}
-
 # note_shown: whether the note's panel (its background, 0x203050) shows in the top rows.
 note_shown() {
     shot "$work/note.rgb"
@@ -118,17 +105,46 @@ report "not a picture: its line, the box, exit 1" \
     "$([ -n "$box" ] && [ "$code" = 1 ] && [ "$(cat "$work/err")" = "bandroll: notes.png: Unsupported image format" ] && echo 1)" \
     "exit $code, box ${box:+shown}, $(cat "$work/err")"
 
+# ---- "Open with": the menu entry's Exec line, run as a launcher does in its Path -------------
+entry="$(dirname "$0")/../../packaging/bandroll.desktop.in"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+# launch_entry DIR [FILE]: the Exec line with %f made the file (or nothing), started in DIR.
+launch_entry() {
+    local words=() word
+    for word in $exec_line; do
+        case $word in
+            bandroll) words+=("$bandroll") ;;
+            %f) [ -n "${2:-}" ] && words+=("$2") ;;
+            *) words+=("$word") ;;
+        esac
+    done
+    start_bandroll "$1" "${words[@]}"
+}
+launch_entry "$work/black" "$work/photos/my été photo.png"
+frame=$(judge frame)
+report "Open with (Exec=$exec_line, a file): the picture rolls" \
+    "$([ -n "$(offset_of "$frame")" ] && echo 1)" "$frame $(cat "$work/err")"
+kill -TERM "$pid"
+wait_exit 5
+launch_entry "$work/pic"
+frame=$(judge frame)
+report "the menu (Exec=$exec_line, no file): the picture in its Path" \
+    "$([ -n "$(offset_of "$frame")" ] && echo 1)" "$frame $(cat "$work/err")"
+kill -TERM "$pid"
+wait_exit 5
+
 # ---- Drops -----------------------------------------------------------------------------------
 # On a black picture, the test picture dropped: the demo starts over on it within half a
 # second, a note naming it; nothing left.
+# The drag source times it: from its drop to the picture's first pixel on the screen.
 start_bandroll "$work/black" "$bandroll"
-t0=$(now_ms)
-"$xdnd" "$window" "$work/photos/my été photo.png" 2>>"$work/err"
-dropped=$?
-shown_within 2000 band
+corner=$(/usr/bin/convert "$work/photos/picture.png" -format '%[hex:p{20,20}]' info:)
+shown_ms=$("$xdnd" --until "20,20,$corner" "$window" "$work/photos/my été photo.png" \
+    2>>"$work/err" | sed -n 's/^shown_ms //p')
+shown=$(judge band)
 report "drop: the demo starts over on the picture within 0.5 s" \
-    "$([ "$dropped" = 0 ] && [ -n "$(offset_of "$shown")" ] && [ $(($(now_ms) - t0 - 50)) -lt 500 ] && echo 1)" \
-    "xdnd $dropped, $took ms after the drop: $shown $(cat "$work/err")"
+    "$([ -n "$shown_ms" ] && [ -n "$(offset_of "$shown")" ] && awk "BEGIN {exit !($shown_ms < 500)}" && echo 1)" \
+    "shown ${shown_ms:-never} ms after the drop: $shown $(cat "$work/err")"
 report "drop: a note names the file" "$(note_shown && echo 1)"
 report "drop: nothing left in the runtime directory" "$([ -z "$(left_behind)" ] && echo 1)" \
     "$(left_behind)"

@@ -1,17 +1,22 @@
 // A drag source of the test's own (xdotool cannot drag): drops files on an X window through
 // the XDND protocol, as a file manager does, and waits for the target to finish.
 //
-//   e2e_xdnd WINDOW FILE...
+//   e2e_xdnd [--until X,Y,RRGGBB] WINDOW FILE...
 //
 // Exits 0 once the target has taken the drop (XdndFinished), 1 when it refused or did not
-// answer within 5 s.
+// answer within 5 s. With --until it then waits for the screen's pixel at X,Y to be RRGGBB
+// (polled every half millisecond) and prints "shown_ms T", the time from the drop; 1 when
+// that takes over 5 s.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -22,6 +27,31 @@ constexpr long XDND_VERSION = 5;
 Display* display = nullptr;
 Window source = 0;
 Window target = 0;
+
+double NowMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Waits for the pixel at x, y of the screen to be want; false after 5 s.
+bool PixelShows(int x, int y, unsigned long want, double since) {
+    const Window root = DefaultRootWindow(display);
+    while (NowMs() - since < 5000) {
+        XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long pixel = image != nullptr ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0;
+        if (image != nullptr) {
+            XDestroyImage(image);
+        }
+        if (pixel == want) {
+            std::printf("shown_ms %.1f\n", NowMs() - since);
+            return true;
+        }
+        usleep(500);
+    }
+    std::fprintf(stderr, "e2e_xdnd: the pixel did not show\n");
+    return false;
+}
 
 Atom Intern(const char* name) {
     return XInternAtom(display, name, False);
@@ -76,8 +106,20 @@ void Give(const XSelectionRequestEvent& request, const std::string& list) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int until_x = -1;
+    int until_y = -1;
+    unsigned long until_colour = 0;
+    if (argc > 2 && std::strcmp(argv[1], "--until") == 0) {
+        char* end = nullptr;
+        until_x = static_cast<int>(std::strtol(argv[2], &end, 10));
+        until_y = static_cast<int>(std::strtol(end + 1, &end, 10));
+        until_colour = std::strtoul(end + 1, nullptr, 16);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3 || (display = XOpenDisplay(nullptr)) == nullptr) {
-        std::fprintf(stderr, "usage: e2e_xdnd WINDOW FILE... (with DISPLAY set)\n");
+        std::fprintf(stderr,
+                     "usage: e2e_xdnd [--until X,Y,RRGGBB] WINDOW FILE... (with DISPLAY set)\n");
         return 2;
     }
     target = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
@@ -104,6 +146,7 @@ int main(int argc, char** argv) {
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     bool dropped = false;
+    double dropped_at = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         while (XPending(display) == 0) {
             if (std::chrono::steady_clock::now() >= deadline) {
@@ -125,10 +168,11 @@ int main(int argc, char** argv) {
                 return 1;
             }
             dropped = true;
+            dropped_at = NowMs();
             Send("XdndDrop", self, 0, CurrentTime, 0, 0);
         } else if (event.type == ClientMessage &&
                    event.xclient.message_type == Intern("XdndFinished")) {
-            return 0;
+            return until_x < 0 || PixelShows(until_x, until_y, until_colour, dropped_at) ? 0 : 1;
         }
     }
     std::fprintf(stderr, "e2e_xdnd: the target did not finish the drop\n");
