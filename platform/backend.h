@@ -1,9 +1,10 @@
 // What a backend supplies to the layer's shared code, and what the shared code offers back.
 //
 // The shared code in platform/common/ implements the window, message, surface and text calls
-// once. Each backend (platform/sdl/, platform/fake/, platform/web/) is a library that defines every
-// BACKEND_ function below plus the calls its own services need: GetTickCount, timeGetTime and
-// MessageBoxA. Exactly one backend is linked into an executable.
+// once. Each backend (platform/sdl/, platform/win32/backend/, platform/web/, platform/fake/) is
+// a library that defines every BACKEND_ function below plus the calls its own services need:
+// GetTickCount, timeGetTime and MessageBoxA. Exactly one backend is linked into an executable.
+// The desktop backends also answer the desktop policy's hooks (platform/desktop/policy.h).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// bandroll's frame path on Wayland through the wl_shm present (platform/sdl/sdl_wlshm.h), for
-// measure.sh and the Wayland present test: an SDL window made without GL, and per frame the
+// bandroll's frame path on Wayland through the wl_shm present (platform/wayland/wayland_buffers.h),
+// for measure.sh and the Wayland present test: an SDL window made without GL, and per frame the
 // program's work: FFX_Update into the Framebuffer, the row copy into a back buffer, then the
 // band's rows (and the rows the buffer is behind by) scaled into the free wl_shm buffer, which
 // holds the frame's rectangle (the bars are the present's backdrop).
@@ -23,7 +23,7 @@
 #include "bench/common/scale_rows.h"
 #include "bench/sdl/floor.h"
 #include "effect/effect.h"
-#include "platform/sdl/sdl_wlshm.h"
+#include "platform/wayland/wayland_buffers.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         return Fail("SDL_Init", SDL_GetError());
     }
     // Made as a Vulkan window on the stand-in library: SDL then makes no EGL surface.
-    if (SDL_Vulkan_LoadLibrary(WLSHM_STUB_PATH) != 0) {
+    if (SDL_Vulkan_LoadLibrary(WAYLAND_STUB_PATH) != 0) {
         return Fail("SDL_Vulkan_LoadLibrary", SDL_GetError());
     }
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_VULKAN;
@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
         return Fail("SDL_GetWindowWMInfo", "not a Wayland window");
     }
     std::string why;
-    if (!WLSHM_Open(info.info.wl.display, info.info.wl.surface, kOpenTimeoutMs, &why)) {
-        return Fail("WLSHM_Open", why);
+    if (!WLBUF_Open(info.info.wl.display, info.info.wl.surface, kOpenTimeoutMs, &why)) {
+        return Fail("WLBUF_Open", why);
     }
 
     int width = 0;
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {
-                WLSHM_Close();
+                WLBUF_Close();
                 SDL_Quit();
                 return 0;
             }
@@ -108,22 +108,22 @@ int main(int argc, char** argv) {
                 column_of[x] = static_cast<int>(std::int64_t{x} * kWidth / area.w);
             }
             const int scale = w > 0 ? pw / w : 1;
-            if (!WLSHM_Configure(width, height, scale, {area.x, area.y, area.w, area.h}, 0, &why)) {
-                return Fail("WLSHM_Configure", why);
+            if (!WLBUF_Configure(width, height, scale, {area.x, area.y, area.w, area.h}, 0, &why)) {
+                return Fail("WLBUF_Configure", why);
             }
         }
-        WLSHM_Status status = WLSHM_WaitFrame(kFrameTimeoutMs);
-        if (status == WLSHM_TIMEOUT) {
+        WLBUF_Status status = WLBUF_WaitFrame(kFrameTimeoutMs);
+        if (status == WLBUF_TIMEOUT) {
             continue;
         }
-        WLSHM_Target target;
-        if (status == WLSHM_READY) {
-            status = WLSHM_Begin(&target, kBufferTimeoutMs);
+        WLBUF_Target target;
+        if (status == WLBUF_READY) {
+            status = WLBUF_Begin(&target, kBufferTimeoutMs);
         }
-        if (status == WLSHM_LOST) {
+        if (status == WLBUF_LOST) {
             return Fail("the Wayland display", "lost");
         }
-        if (status == WLSHM_TIMEOUT) {
+        if (status == WLBUF_TIMEOUT) {
             continue;
         }
         FFX_Update(frame_bytes, 0.0f);
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         const scale_rows::Area whole{0, 0, area.w, area.h};
         scale_rows::Scale(back.data(), kWidth, kHeight, kWidth * 4, target.pixels, target.pitch,
                           whole, column_of, y0, y1);
-        if (WLSHM_Commit(band0, band1) == WLSHM_LOST) {
+        if (WLBUF_Commit(band0, band1) == WLBUF_LOST) {
             return Fail("the Wayland display", "lost");
         }
         if (!told) {

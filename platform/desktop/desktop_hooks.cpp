@@ -1,11 +1,6 @@
-// The contract's answers every desktop backend gives alike: another run only for the user's
-// picture (a drop, a new fit), no injected faults, no observer of drawn text.
+// The contract's answers every desktop backend gives alike: no injected faults, no observer of
+// drawn text. Another run comes only for the user's picture (picture_run.cpp).
 #include "platform/backend.h"
-#include "platform/desktop/picture_run.h"
-
-bool BACKEND_RunAgain(int /*exit_code*/) {
-    return PRUN_RunAgain();
-}
 
 bool BACKEND_Fails(const char* /*call*/, HRESULT* /*result*/) {
     return false;

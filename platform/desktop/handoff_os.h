@@ -1,5 +1,5 @@
 // What the handoff (handoff.h) needs of the system, one implementation per system
-// (handoff_posix.cpp; on Windows platform/win32/backend/w32_handoff.cpp).
+// (platform/posix/handoff_os.cpp; on Windows platform/win32/backend/w32_picture.cpp).
 #pragma once
 
 #include <filesystem>

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -54,6 +55,17 @@ constexpr ScaleName SCALE_NAMES[] = {
     {OPT_Scale::FIT, "fit"},
     {OPT_Scale::INTEGER, "integer"},
     {OPT_Scale::STRETCH, "stretch"},
+};
+
+struct FitName {
+    PIC_Fit fit;
+    const char* name;
+};
+// In the fit key's cycle.
+constexpr FitName FIT_NAMES[] = {
+    {PIC_Fit::FIT, "fit"},
+    {PIC_Fit::FILL, "fill"},
+    {PIC_Fit::STRETCH, "stretch"},
 };
 
 // The scale key's cycle, indexed by the mode in force.
@@ -151,7 +163,14 @@ OPT_Parsed OPT_Parse(int argc, const char* const* argv) {
                             "' is not a display number from 0 to " + std::to_string(MAX_DISPLAY));
             }
         } else if (name == "--picture-fit") {
-            if (!PIC_FitFromName(std::string(value), &options.picture_fit)) {
+            bool known = false;
+            for (const FitName& fit : FIT_NAMES) {
+                if (value == fit.name) {
+                    options.picture_fit = fit.fit;
+                    known = true;
+                }
+            }
+            if (!known) {
                 return Fail("--picture-fit: '" + std::string(value) +
                             "' is not fit, fill or stretch");
             }
@@ -227,6 +246,24 @@ SCALE_Rect OPT_FrameRect(int out_width, int out_height, int frame_width, int fra
     return SCALE_Rect{static_cast<int>((out_width - width) / 2),
                       static_cast<int>((out_height - height) / 2), static_cast<int>(width),
                       static_cast<int>(height)};
+}
+
+const char* OPT_FitName(PIC_Fit fit) {
+    for (const FitName& name : FIT_NAMES) {
+        if (name.fit == fit) {
+            return name.name;
+        }
+    }
+    return "fit";
+}
+
+PIC_Fit OPT_NextFit(PIC_Fit fit) {
+    for (std::size_t i = 0; i < std::size(FIT_NAMES); ++i) {
+        if (FIT_NAMES[i].fit == fit) {
+            return FIT_NAMES[(i + 1) % std::size(FIT_NAMES)].fit;
+        }
+    }
+    return PIC_Fit::FIT;
 }
 
 OPT_Scale OPT_NextScale(OPT_Scale scale) {

@@ -74,6 +74,11 @@ void OPT_SetScaleMode(OPT_Scale scale);
 OPT_Scale OPT_NextScale(OPT_Scale scale);
 const char* OPT_ScaleName(OPT_Scale scale);
 
+// "fit", "fill", "stretch": --picture-fit's names. The fit after fit in the fit key's cycle:
+// fit, fill, stretch, fit ...
+const char* OPT_FitName(PIC_Fit fit);
+PIC_Fit OPT_NextFit(PIC_Fit fit);
+
 // Where a frame_width x frame_height frame goes in an output of out_width x out_height pixels
 // under scale. Pure; the rectangle lies inside the output, empty when either size is.
 SCALE_Rect OPT_FrameRect(int out_width, int out_height, int frame_width, int frame_height,

@@ -13,16 +13,6 @@
 
 namespace {
 
-struct FitName {
-    PIC_Fit fit;
-    const char* name;
-};
-constexpr FitName FIT_NAMES[] = {
-    {PIC_Fit::FIT, "fit"},
-    {PIC_Fit::FILL, "fill"},
-    {PIC_Fit::STRETCH, "stretch"},
-};
-
 // A rectangle in pixels, and a region of the picture in its own (fractional) pixels.
 struct Rect {
     int x, y, w, h;
@@ -189,36 +179,6 @@ bool Resample(const PIC_Image& image, double s0, double t0, int width, int heigh
 }
 
 }  // namespace
-
-const char* PIC_FitName(PIC_Fit fit) {
-    for (const FitName& name : FIT_NAMES) {
-        if (name.fit == fit) {
-            return name.name;
-        }
-    }
-    return "fit";
-}
-
-bool PIC_FitFromName(const std::string& name, PIC_Fit* fit) {
-    for (const FitName& known : FIT_NAMES) {
-        if (name == known.name) {
-            *fit = known.fit;
-            return true;
-        }
-    }
-    return false;
-}
-
-PIC_Fit PIC_NextFit(PIC_Fit fit) {
-    switch (fit) {
-        case PIC_Fit::FIT:
-            return PIC_Fit::FILL;
-        case PIC_Fit::FILL:
-            return PIC_Fit::STRETCH;
-        default:
-            return PIC_Fit::FIT;
-    }
-}
 
 bool PIC_FitImage(const PIC_Image& image, PIC_Fit fit, std::uint8_t* out) {
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0 ||

@@ -9,7 +9,7 @@
 #include <vector>
 
 // How a picture of another shape goes into 640 x 480: whole on black (the default), covering
-// it with the rest cropped, or stretched to it.
+// it with the rest cropped, or stretched to it. Named, and cycled by the fit key, in options.h.
 enum class PIC_Fit {
     FIT,
     FILL,
@@ -25,12 +25,6 @@ inline constexpr std::uint64_t PIC_MAX_FILE_BYTES = std::uint64_t{256} << 20;
 // The most a picture's decoded pixels may take (100 megapixels at four bytes): a larger one is
 // refused from its header's size, before any pixel buffer is made.
 inline constexpr std::uint64_t PIC_MAX_PIXEL_BYTES = std::uint64_t{400} << 20;
-
-// "fit", "fill", "stretch"; and back (false for any other name).
-const char* PIC_FitName(PIC_Fit fit);
-bool PIC_FitFromName(const std::string& name, PIC_Fit* fit);
-// The fit after fit in the fit key's cycle: fit, fill, stretch, fit ...
-PIC_Fit PIC_NextFit(PIC_Fit fit);
 
 // A decoded picture as the backend hands it over: rows top to bottom, pixels left to right,
 // each 3 bytes (red, green, blue) or 4 (red, green, blue, alpha, not premultiplied), rows

@@ -1,5 +1,6 @@
 // Reading a picture's file whole, the one way that never blocks and never reads what is not a
-// file: one implementation per system (picture_file_posix.cpp, picture_file_std.cpp).
+// file: one implementation per system (platform/posix/picture_file.cpp;
+// picture_file_std.cpp where there is no POSIX).
 #pragma once
 
 #include <cstdint>

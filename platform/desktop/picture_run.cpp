@@ -8,6 +8,7 @@
 #include "platform/desktop/handoff.h"
 #include "platform/desktop/note.h"
 #include "platform/desktop/picture.h"
+#include "platform/desktop/policy.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ bool PRUN_Start(const OPT_Options& options, std::string* line) {
     return run.path.empty() || Prepare(run.path, run.fit, line);
 }
 
-bool PRUN_Dropped(const std::string& path, std::int64_t now_ns) {
+bool PRUN_Dropped(const std::string& path) {
     std::string line;
     if (!Prepare(path, run.fit, &line)) {
-        NOTE_Show(line.substr(line.find(' ') + 1), now_ns);
+        NOTE_Show(line.substr(line.find(' ') + 1), BACKEND_NowNs());
         return false;
     }
     run.path = path;
@@ -52,16 +53,16 @@ bool PRUN_Dropped(const std::string& path, std::int64_t now_ns) {
     return true;
 }
 
-bool PRUN_NextFit(std::int64_t now_ns) {
-    run.fit = PIC_NextFit(run.fit);
-    const std::string name = std::string("picture: ") + PIC_FitName(run.fit);
+bool PRUN_NextFit() {
+    run.fit = OPT_NextFit(run.fit);
+    const std::string name = std::string("picture: ") + OPT_FitName(run.fit);
     if (run.path.empty()) {
-        NOTE_Show(name + " (for a picture given or dropped)", now_ns);
+        NOTE_Show(name + " (for a picture given or dropped)", BACKEND_NowNs());
         return false;
     }
     std::string line;
     if (!Prepare(run.path, run.fit, &line)) {
-        NOTE_Show(line.substr(line.find(' ') + 1), now_ns);
+        NOTE_Show(line.substr(line.find(' ') + 1), BACKEND_NowNs());
         return false;
     }
     run.again = true;
@@ -80,14 +81,14 @@ void PRUN_ChainMade() {
     }
 }
 
-void PRUN_Called(std::int64_t now_ns) {
+void PRUN_Called() {
     if (HANDOFF_Leave() && !run.note.empty()) {
-        NOTE_Show(run.note, now_ns);
+        NOTE_Show(run.note, BACKEND_NowNs());
         run.note.clear();
     }
 }
 
-bool PRUN_RunAgain() {
+bool BACKEND_RunAgain(int /*exit_code*/) {
     if (!run.again) {
         HANDOFF_Discard();
         return false;

@@ -3,7 +3,6 @@
 // handoff (handoff.h) and run again in the same process (BACKEND_RunAgain).
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "platform/desktop/options.h"
@@ -16,20 +15,19 @@ inline constexpr int PRUN_FAILED_EXIT = 1;
 
 // A file dropped on the window (UTF-8 path): loaded under the fit in force. True when the
 // backend is to end the program's run (close its window) so that the next one shows it; false
-// when it cannot be used, said in a note at now_ns, the current picture going on.
-bool PRUN_Dropped(const std::string& path, std::int64_t now_ns);
+// when it cannot be used, said in a note, the current picture going on.
+bool PRUN_Dropped(const std::string& path);
 
-// The fit key: the next fit, said in a note at now_ns. True when the picture is to be fitted
-// anew, and the backend ends the run as for a drop; false when there is nothing to fit (the raw
-// picture of the current directory, or a file that is no longer readable, said in the note).
-bool PRUN_NextFit(std::int64_t now_ns);
+// The fit key: the next fit, said in a note. True when the picture is to be fitted anew, and
+// the run is to end as for a drop; false when there is nothing to fit (the raw picture of the
+// current directory, or a file no longer readable, said in the note).
+bool PRUN_NextFit();
 
 // The backend's calls around the program's read of its picture (HANDOFF_Enter and
 // HANDOFF_Leave): the flip chain was made; the program called into the layer again. After a
-// drop or a new fit the second shows a note naming the picture at now_ns.
+// drop or a new fit the second shows a note naming the picture.
 void PRUN_ChainMade();
-void PRUN_Called(std::int64_t now_ns);
+void PRUN_Called();
 
-// BACKEND_RunAgain for the desktop backends: true when a dropped picture or a new fit waits for
-// a run (the shared layer has been put back as at start).
-bool PRUN_RunAgain();
+// This file also answers BACKEND_RunAgain for the desktop backends: true when a dropped picture
+// or a new fit waits for a run (the shared layer has been put back as at start first).

@@ -6,15 +6,14 @@
 
 #include <SDL.h>
 
-#include "platform/desktop/descriptors.h"
 #include "platform/desktop/options.h"
 #include "platform/desktop/picture_run.h"
-#include "platform/sdl/sdl_desktop.h"
+#include "platform/desktop/policy.h"
+#include "platform/posix/descriptors.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_identity.h"
-#include "platform/sdl/sdl_options.h"
-#include "platform/sdl/sdl_pace.h"
+#include "platform/sdl/sdl_mode.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_wayland.h"
@@ -25,12 +24,12 @@
 bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     // Started with standard error closed (2>&-), the display connection would take its number
     // and every line said would go into it.
-    if (!FDS_OpenStandard()) {
+    if (!DESCRIPTORS_OpenStandard()) {
         *exit_code = REPORT_IMMEDIATE_EXIT;
         return false;
     }
     std::string why;
-    if (!FDS_EnoughDescriptors(&why)) {
+    if (!DESCRIPTORS_Enough(&why)) {
         std::fprintf(stderr, "%s\n", why.c_str());
         *exit_code = REPORT_IMMEDIATE_EXIT;
         return false;
@@ -43,9 +42,8 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     OPT_SetCurrent(parsed.options);
     // A display that is not there is a bad command line too, said before anything shows. When
     // there is no video at all the program's own start-up reports that as always.
-    int display = parsed.options.display;
-    if (display >= 0 && VID_Ready() && display >= SDL_GetNumVideoDisplays()) {
-        std::fprintf(stderr, "%s\n", OPT_NoSuchDisplay(display, SOPT_DisplayList()).c_str());
+    if (std::string line; POLICY_NoSuchDisplay(&line)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
         *exit_code = OPT_USAGE_EXIT;
         return false;
     }
@@ -68,7 +66,7 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
 }
 
 void BACKEND_PumpEvents(bool wait) {
-    PRUN_Called(PACE_NowNs());
+    PRUN_Called();
     EVT_Pump(wait);
 }
 
@@ -79,7 +77,7 @@ void BACKEND_ScreenSize(int* width, int* height) {
         return;
     }
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(SOPT_TargetDisplay(), &mode) != 0) {
+    if (SDL_GetDesktopDisplayMode(MODE_TargetDisplay(), &mode) != 0) {
         REPORT_Failure("SDL_GetDesktopDisplayMode failed");
         return;
     }
@@ -94,7 +92,7 @@ bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
     // Hidden until ShowWindow; borderless over the display, or the window the user asked for.
     SDL_Rect place{0, 0, width, height};
     Uint32 flags = 0;
-    SOPT_WindowPlacement(width, height, &place, &flags);
+    MODE_WindowPlacement(width, height, &place, &flags);
     flags |= DEV_WindowFlags();
     SDL_Window* window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
     if (window == nullptr) {
@@ -178,10 +176,10 @@ LONG BACKEND_SurfacePitch(DWORD row_bytes) {
 }
 
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
-    PRUN_Called(PACE_NowNs());
+    PRUN_Called();
     HRESULT hr = DEV_Present(pixels, pitch, width, height);
     if (hr == DD_OK) {
-        DESK_Flipped();
+        POLICY_Flipped();
     }
     return hr;
 }

@@ -1,6 +1,5 @@
-// The SDL2 backend's display device: the present path chosen once per window (the window
-// surface, a renderer, Wayland buffers or X11 shared images of our own), the frame's size, lost
-// state, the frame last shown and redraws.
+// The SDL2 backend's display device: the row of the present path chosen once per window
+// (sdl_path.h, sdl_choose.h), the frame's size, lost state, the frame last shown and redraws.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +20,7 @@ HRESULT DEV_Restore();
 HRESULT DEV_Present(const void* pixels, LONG pitch, DWORD width, DWORD height);
 
 // Called by the backend just before it makes a window: the flags the present path needs the
-// window made with (on Wayland without a GPU, SDL_WINDOW_VULKAN: no EGL surface), else 0.
+// window made with (CHOOSE_WindowFlags), else 0.
 Uint32 DEV_WindowFlags();
 
 // Called by the backend right after it made a window, while the window is still hidden: the
@@ -44,16 +43,18 @@ void DEV_RenderReset();
 // no frames are being shown, and after a desktop key changed how the frame is shown.
 void DEV_Redraw();
 
-// Called when where the frame goes changed (the scale mode): the window-surface path draws
-// its bars and the whole frame again at the next present or redraw.
+// Called when where the frame goes changed (the scale mode): the path draws its bars and the
+// whole frame again at the next present or redraw.
 void DEV_LayoutChanged();
 
 // Called by the event pump when the window's contents were exposed: a path whose frames the
-// server forgets there sends the next one whole.
+// server paints over there (X11 shared images) sends the next one whole.
 void DEV_Exposed();
 
-// The device hook for BACKEND_ChainMemory: the X11 shared-memory path hands out its shared
-// images (the server reads the frame where the program drew it); false everywhere else.
+// The device hook for BACKEND_ChainMemory, called when the flip chain is built (after the
+// window's path was opened): the path's chain_memory, where it has one (X11 shared images:
+// the server then reads each frame where the program drew it, and the path recognises it by
+// its address); false everywhere else, and the shared code allocates.
 bool DEV_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]);
 
 // The frame the last flip showed, exact as the program drew it (words 0x00RRGGBB, rows pitch
@@ -61,9 +62,9 @@ bool DEV_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]);
 // shown: none yet, or the surfaces were lost since.
 bool DEV_ShownFrame(const void** pixels, int* pitch, int* width, int* height);
 
-// What the path in force shows, for the --verbose line: its name ("window surface" or the
-// renderer's, or "wl_shm"), whether vsync (or the compositor) paces it, and its output and the
-// frame's sizes in pixels.
+// What the path in force shows, for the --verbose line: its name ("window surface", the
+// renderer's, "wl_shm" or "xshm"), whether vsync (or the compositor) paces it, and its output
+// and the frame's sizes in pixels.
 struct DEV_Description {
     const char* name;
     bool vsync;

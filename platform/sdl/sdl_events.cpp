@@ -7,9 +7,8 @@
 #include "platform/backend.h"
 #include "platform/common/params.h"
 #include "platform/desktop/picture_run.h"
-#include "platform/sdl/sdl_desktop.h"
+#include "platform/desktop/policy.h"
 #include "platform/sdl/sdl_device.h"
-#include "platform/sdl/sdl_pace.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_video.h"
@@ -157,7 +156,8 @@ void HandleEvent(const SDL_Event& event) {
         case SDL_KEYDOWN:
             // The backend's own keys (full screen, scale, screenshot, graph) stop here.
             quit_seen = quit_seen || event.key.keysym.sym == SDLK_ESCAPE;
-            if (!DESK_HandleKey(event.key)) {
+            if (!POLICY_KeyDown(static_cast<unsigned>(VirtualKey(event.key.keysym.sym)),
+                                (event.key.keysym.mod & KMOD_ALT) != 0, event.key.repeat != 0)) {
                 Post(main_window, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
                      PLAT_KeyDownParam(event.key.keysym.scancode, event.key.repeat != 0));
             }
@@ -170,7 +170,7 @@ void HandleEvent(const SDL_Event& event) {
             // The first file of a drop; the program's run ends so that the next one shows it.
             if (!drop_taken && event.drop.file != nullptr) {
                 drop_taken = true;
-                if (PRUN_Dropped(event.drop.file, PACE_NowNs())) {
+                if (PRUN_Dropped(event.drop.file)) {
                     Post(main_window, WM_CLOSE, 0, 0);
                 }
             }
@@ -196,7 +196,7 @@ void HandleEvent(const SDL_Event& event) {
 // what they asked, once.
 void Settle() {
     X11_Settle();
-    DESK_ApplyKeys(quit_seen);
+    POLICY_ApplyKeys(quit_seen);
     quit_seen = false;
 }
 

@@ -16,17 +16,13 @@
 #include <SDL.h>
 
 #include "platform/desktop/picture_run.h"
+#include "platform/posix/environment.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/window.h"
 
 namespace {
-
-bool EnvSet(const char* name) {
-    const char* value = SDL_getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
 
 // The icon bits of MessageBoxA's type; the program itself only uses the warning.
 constexpr UINT BOX_ICON_MASK = 0xF0;
@@ -151,7 +147,7 @@ bool ZenityBoxes() {
     if (VID_Running()) {
         return VID_DriverIs("wayland");
     }
-    return !EnvSet("SDL_VIDEODRIVER") && !EnvSet("DISPLAY") && EnvSet("WAYLAND_DISPLAY");
+    return !ENV_Given("SDL_VIDEODRIVER") && !ENV_Given("DISPLAY") && ENV_Given("WAYLAND_DISPLAY");
 }
 
 enum class BoxResult { ANSWERED, NOT_SHOWN, INTERRUPTED };
@@ -207,7 +203,7 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     LPCSTR text = lpText != nullptr ? lpText : "";
     LPCSTR caption = lpCaption != nullptr ? lpCaption : "Error";
     // A box after the program's read of its picture: the start directory is back first.
-    PRUN_Called(0);
+    PRUN_Called();
     // Asked to quit while start-up was blocked (a picture that is a pipe): nobody would answer.
     if (QuitAsked()) {
         WriteBox(text, caption, UNANSWERED_NOTE);

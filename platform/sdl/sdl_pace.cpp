@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/posix/posix_clocks.h"
+
 namespace {
 
 constexpr int DEFAULT_REFRESH_HZ = 60;
@@ -25,9 +27,7 @@ void SleepUntil(std::int64_t deadline_ns) {
 }  // namespace
 
 std::int64_t PACE_NowNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * NS_PER_S + now.tv_nsec;
+    return PXCLOCKS_NowNs();
 }
 
 void PACE_TakeRate(SDL_Window* window) {

@@ -1,7 +1,5 @@
 // PIC_Decode on Linux: SDL2_image (Debian's, on libpng, libjpeg-turbo, libtiff and libwebp) for
 // the pixels, with a cap on what it may allocate, and libexif for a JPEG's orientation.
-#include <dlfcn.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <libexif/exif-data.h>
@@ -9,8 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/desktop/descriptors.h"
 #include "platform/desktop/picture.h"
+#include "platform/posix/descriptors.h"
+#include "platform/posix/library.h"
 
 namespace {
 
@@ -29,28 +28,24 @@ struct Calls {
 };
 Calls calls;
 
-template <typename Call>
-bool Find(void* library, const char* name, Call* call) {
-    *call = library != nullptr ? reinterpret_cast<Call>(dlsym(library, name)) : nullptr;
-    return *call != nullptr;
-}
-
 // The libraries' calls, opened for good on the first use; false with *why when the decoder
 // cannot be had. Without libexif every picture counts as upright.
 bool Load(std::string* why) {
+    static bool tried = false;
     static std::string failure;
-    if (calls.load == nullptr && failure.empty()) {
-        if (!Find(dlopen(IMAGE_LIBRARY, RTLD_NOW | RTLD_LOCAL), "IMG_LoadTyped_RW", &calls.load)) {
-            failure = std::string("no decoder: ") + dlerror();
+    if (!tried) {
+        tried = true;
+        if (!LIBRARY_Open(IMAGE_LIBRARY, {{"IMG_LoadTyped_RW", &calls.load}}, &failure)) {
+            failure = "no decoder: " + failure;
         }
-        void* exif = dlopen(EXIF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!Find(exif, "exif_data_new_from_data", &calls.exif_new) ||
-            !Find(exif, "exif_content_get_entry", &calls.exif_entry) ||
-            !Find(exif, "exif_data_get_byte_order", &calls.exif_order) ||
-            !Find(exif, "exif_get_short", &calls.exif_short) ||
-            !Find(exif, "exif_data_unref", &calls.exif_unref)) {
-            calls.exif_new = nullptr;
-        }
+        std::string no_exif;
+        LIBRARY_Open(EXIF_LIBRARY,
+                     {{"exif_data_new_from_data", &calls.exif_new},
+                      {"exif_content_get_entry", &calls.exif_entry},
+                      {"exif_data_get_byte_order", &calls.exif_order},
+                      {"exif_get_short", &calls.exif_short},
+                      {"exif_data_unref", &calls.exif_unref}},
+                     &no_exif);
     }
     *why = failure;
     return calls.load != nullptr;
@@ -162,12 +157,12 @@ bool PIC_Decode(const std::uint8_t* bytes, std::size_t size, const std::string& 
     }
     // libpng writes its own reason for a broken file on standard error; it is held, and said
     // after SDL2_image's.
-    const bool held = FDS_HoldStderr();
+    const bool held = DESCRIPTORS_HoldStderr();
     CapAllocations(true);
     SDL_Surface* decoded = calls.load(source, 1, type.empty() ? nullptr : type.c_str());
     const std::size_t refused = sdl.refused;
     CapAllocations(false);
-    const std::string detail = held ? LastLine(FDS_ReleaseStderr()) : std::string();
+    const std::string detail = held ? LastLine(DESCRIPTORS_ReleaseStderr()) : std::string();
     if (decoded == nullptr) {
         *reason = refused != 0 ? PIC_TooLarge(refused) : std::string(SDL_GetError());
         while (!reason->empty() && reason->back() == '.') {

@@ -1,5 +1,5 @@
-// The renderer present path: renderer choice, the GL-on-CPU probes, the frame's texture, the
-// draw, the vsync check and the overlays' textures.
+// The renderer present path: renderer choice, the frame's texture, the draw, the vsync check
+// and the overlays' textures.
 #include "platform/sdl/sdl_renderer.h"
 
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include "platform/sdl/sdl_rect.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
-#include "platform/sdl/sdl_x11.h"
 
 namespace {
 
@@ -150,10 +149,6 @@ void CheckVsync() {
 
 }  // namespace
 
-bool REND_GlWouldBeOnCpu(SDL_Window* window) {
-    return !VID_HasRenderNode() || X11_DrawsGlInSoftware(window);
-}
-
 // A renderer with vsync where a GPU draws; the software renderer's vsync (when it is asked
 // for by name) only emulates it with a coarse timer, so the pacer takes over there.
 bool REND_Make(SDL_Window* window) {
@@ -285,4 +280,34 @@ void REND_Output(const char** name, int* width, int* height) {
     SDL_GetRendererOutputSize(renderer, width, height);
     SDL_GetRendererInfo(renderer, &info);
     *name = info.name;
+}
+
+namespace {
+
+PATH_Result Present(SDL_Window* /*window*/, const void* pixels, int pitch, const void* /*previous*/,
+                    bool* taken) {
+    return REND_Present(pixels, pitch, taken) ? PATH_Result::SHOWN : PATH_Result::FAILED;
+}
+
+void Redraw(SDL_Window* /*window*/, const void* /*shown*/, int /*shown_pitch*/) {
+    REND_Redraw();
+}
+
+PATH_Output Describe() {
+    PATH_Output output{"", real_vsync, 0, 0};
+    REND_Output(&output.name, &output.width, &output.height);
+    return output;
+}
+
+// The texture keeps the frame and the renderer draws the whole output each time: nothing to
+// forget.
+constexpr PATH_Row ROW = {
+    REND_Make,       REND_MakeTexture, nullptr,  Present, Redraw,
+    [](PATH_Why) {}, REND_Drop,        Describe, nullptr,
+};
+
+}  // namespace
+
+const PATH_Row* REND_Row() {
+    return &ROW;
 }

@@ -4,17 +4,18 @@
 
 #include <SDL.h>
 
-// Called by the device as it chooses a present path for window: true when OpenGL there
-// could only be drawn by the CPU (no GPU render node, or an X server without direct
-// rendering), known before any OpenGL context is made.
-bool REND_GlWouldBeOnCpu(SDL_Window* window);
+#include "platform/sdl/sdl_path.h"
+
+// The path's row (sdl_path.h): open is REND_Make, prepare REND_MakeTexture, close REND_Drop;
+// no fallback.
+const PATH_Row* REND_Row();
 
 // Makes the renderer for window: the one measured best for the video driver, else SDL's
 // accelerated choice with vsync, else the software renderer. False, said on standard error,
 // when none can be made. Drops any renderer made before.
 bool REND_Make(SDL_Window* window);
 
-// Called by the device right after REND_Make on X11: true when the renderer made is OpenGL
+// Called by the chooser right after REND_Make on X11: true when the renderer made is OpenGL
 // drawn by the CPU after all (a render node whose driver Mesa cannot use).
 bool REND_MadeGlOnCpu();
 

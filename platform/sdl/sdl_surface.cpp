@@ -13,6 +13,8 @@
 #include "platform/desktop/scale.h"
 #include "platform/sdl/sdl_pace.h"
 #include "platform/sdl/sdl_rect.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_report.h"
 
 namespace {
 
@@ -31,7 +33,6 @@ void* surface_pixels = nullptr;
 SDL_Rect area{0, 0, 0, 0};
 // For each column of the area, the frame column it shows.
 std::unique_ptr<int[]> column_of;
-bool prepared = false;
 int column_count = 0;
 bool surface_fresh = false;
 // The frame being presented, while a present runs.
@@ -41,6 +42,20 @@ SDL_Rect sent[MAX_SENT_RECTS];
 int sent_count = 0;
 // Where each overlay was drawn into the surface, empty where it was not.
 SDL_Rect overlay_drawn[OVERLAY_COUNT] = {};
+bool failure_said = false;
+
+// Forgets the window surface (it went away, or where the frame goes changed): the next
+// present or redraw takes the surface again, draws its bars and then the whole frame.
+void Forget() {
+    surface = nullptr;
+    surface_pixels = nullptr;
+    surface_width = 0;
+    surface_height = 0;
+    sent_count = 0;
+    for (SDL_Rect& drawn : overlay_drawn) {
+        drawn = SDL_Rect{0, 0, 0, 0};
+    }
+}
 
 bool MapColumns() {
     if (column_count != area.w || column_of == nullptr) {
@@ -67,7 +82,7 @@ Found FindSurface(SDL_Window* window) {
         now->pixels == surface_pixels) {
         return Found::SURFACE;
     }
-    SURF_Forget();
+    Forget();
     const Uint32 format = now->format->format;
     if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
         return Found::WRONG_FORMAT;
@@ -207,40 +222,34 @@ void DrawOverlays() {
     }
 }
 
-}  // namespace
-
-bool SURF_Prepare(int width, int height) {
+bool Prepare(int width, int height) {
     frame_width = width;
     frame_height = height;
-    prepared = width > 0 && height > 0;
-    SURF_Forget();
-    return prepared;
+    Forget();
+    return width > 0 && height > 0;
 }
 
-bool SURF_Prepared() {
-    return prepared;
-}
-
-void SURF_Forget() {
-    surface = nullptr;
-    surface_pixels = nullptr;
-    surface_width = 0;
-    surface_height = 0;
-    sent_count = 0;
-    for (SDL_Rect& drawn : overlay_drawn) {
-        drawn = SDL_Rect{0, 0, 0, 0};
+// The surface failed: said once, not on every frame that fails the same way; the surfaces
+// are lost then, and taken afresh.
+PATH_Result Lost(const char* what) {
+    if (!failure_said) {
+        REPORT_Failure(what);
+        failure_said = true;
     }
+    Forget();
+    return PATH_Result::LOST;
 }
 
-SURF_Result SURF_Present(SDL_Window* window, const void* pixels, int pitch, const void* previous,
-                         bool* taken) {
+PATH_Result Present(SDL_Window* window, const void* pixels, int pitch, const void* previous,
+                    bool* taken) {
     switch (FindSurface(window)) {
         case Found::SURFACE:
             break;
         case Found::NONE:
-            return SURF_Result::NO_SURFACE;
+            return Lost("SDL_GetWindowSurface failed");
         case Found::WRONG_FORMAT:
-            return SURF_Result::WRONG_FORMAT;
+            // Not 32-bit xRGB (a display of another depth): SDL's renderer converts instead.
+            return PATH_Result::FALL_BACK;
     }
     sent_count = 0;
     TakeChangedRows(static_cast<const std::uint8_t*>(pixels), pitch,
@@ -258,10 +267,10 @@ SURF_Result SURF_Present(SDL_Window* window, const void* pixels, int pitch, cons
     }
     surface_fresh = false;
     // SDL answers so when it made the surface invalid (a size change under way).
-    return result == 0 ? SURF_Result::SHOWN : SURF_Result::UPDATE_FAILED;
+    return result == 0 ? PATH_Result::SHOWN : Lost("SDL_UpdateWindowSurfaceRects failed");
 }
 
-void SURF_Redraw(SDL_Window* window, const void* shown_frame, int shown_pitch) {
+void Redraw(SDL_Window* window, const void* shown_frame, int shown_pitch) {
     if (FindSurface(window) != Found::SURFACE) {
         return;
     }
@@ -272,12 +281,35 @@ void SURF_Redraw(SDL_Window* window, const void* shown_frame, int shown_pitch) {
     SDL_UpdateWindowSurface(window);
 }
 
+void ForgetFor(PATH_Why why) {
+    if (why == PATH_Why::LAYOUT) {
+        Forget();
+    }
+}
+
+PATH_Output Describe() {
+    return PATH_Output{"window surface", false, surface_width, surface_height};
+}
+
+constexpr PATH_Row ROW = {
+    [](SDL_Window*) { return true; },
+    Prepare,
+    nullptr,
+    Present,
+    Redraw,
+    ForgetFor,
+    Forget,
+    Describe,
+    REND_Row,
+};
+
+}  // namespace
+
+const PATH_Row* SURF_Row() {
+    return &ROW;
+}
+
 int SURF_SentRects(const SDL_Rect** rects) {
     *rects = sent;
     return sent_count;
-}
-
-void SURF_Size(int* width, int* height) {
-    *width = surface_width;
-    *height = surface_height;
 }

@@ -1,31 +1,31 @@
 // The SDL2 backend's glyphs: one line of text rendered with SDL_ttf in a font fontconfig finds.
 #include <SDL_ttf.h>
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/posix/library.h"
 
 namespace {
 
 // A monospaced font every Debian desktop has (fonts-dejavu-core); fontconfig picks the
 // nearest one when it is missing.
-constexpr const char* kFontName = "DejaVu Sans Mono";
+constexpr const char* FONT_NAME = "DejaVu Sans Mono";
 // At SDL_ttf's 72 dpi this gives lines 16 pixels high for DejaVu's metrics.
-constexpr int kFontPoints = 13;
+constexpr int FONT_POINTS = 13;
 
 // Where fonts-dejavu-core puts it, opened without asking fontconfig: fontconfig's start (some
 // 30 ms of reading its caches) would stall the frame that first shows text. Fontconfig finds
 // the nearest font only where this file is missing.
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 // SDL_ttf and fontconfig are opened when first needed, not linked: with FreeType, HarfBuzz
 // and GLib behind them they are some 1.3 MB of every run, most of which never shows any text.
 // Opening SDL_ttf takes about 4 ms of the first text.
-constexpr const char* kTtfLibrary = "libSDL2_ttf-2.0.so.0";
-constexpr const char* kFontconfigLibrary = "libfontconfig.so.1";
+constexpr const char* TTF_LIBRARY = "libSDL2_ttf-2.0.so.0";
+constexpr const char* FONTCONFIG_LIBRARY = "libfontconfig.so.1";
 
 struct Calls {
     decltype(&TTF_WasInit) ttf_was_init;
@@ -44,59 +44,56 @@ struct Calls {
 
 // The font outlives every window and device: finding and opening it is slow and its result
 // never changes. The last rendering is kept until the next one, as the hook promises.
-struct TextData {
+struct Text {
     bool tried = false;
     Calls calls{};
     TTF_Font* font = nullptr;
     SDL_Surface* glyphs = nullptr;
 };
-TextData data;
-
-// Sets *call to symbol's address in library; false when it is not there.
-template <typename Call>
-bool Find(void* library, const char* symbol, Call* call) {
-    *call = reinterpret_cast<Call>(dlsym(library, symbol));
-    return *call != nullptr;
-}
+Text ttf;
 
 // The loader's reason on standard error: a library of a broken installation, whose text is
 // then left out.
-bool SayMissing() {
-    std::fprintf(stderr, "bandroll: no text can be shown: %s\n", dlerror());
+bool SayMissing(const std::string& why) {
+    std::fprintf(stderr, "bandroll: no text can be shown: %s\n", why.c_str());
     return false;
 }
 
 // Opens SDL_ttf for good and finds its calls.
 bool LoadTtf(Calls* c) {
-    void* ttf = dlopen(kTtfLibrary, RTLD_NOW | RTLD_LOCAL);
-    const bool found = ttf != nullptr && Find(ttf, "TTF_WasInit", &c->ttf_was_init) &&
-                       Find(ttf, "TTF_Init", &c->ttf_init) &&
-                       Find(ttf, "TTF_OpenFont", &c->ttf_open_font) &&
-                       Find(ttf, "TTF_RenderText_Solid", &c->ttf_render_solid);
-    return found || SayMissing();
+    std::string why;
+    return LIBRARY_Open(TTF_LIBRARY,
+                        {{"TTF_WasInit", &c->ttf_was_init},
+                         {"TTF_Init", &c->ttf_init},
+                         {"TTF_OpenFont", &c->ttf_open_font},
+                         {"TTF_RenderText_Solid", &c->ttf_render_solid}},
+                        &why) ||
+           SayMissing(why);
 }
 
 // Opens fontconfig for good and finds its calls.
 bool LoadFontconfig(Calls* c) {
-    void* fc = dlopen(kFontconfigLibrary, RTLD_NOW | RTLD_LOCAL);
-    const bool found = fc != nullptr && Find(fc, "FcInitLoadConfigAndFonts", &c->fc_init) &&
-                       Find(fc, "FcNameParse", &c->fc_name_parse) &&
-                       Find(fc, "FcConfigSubstitute", &c->fc_config_substitute) &&
-                       Find(fc, "FcDefaultSubstitute", &c->fc_default_substitute) &&
-                       Find(fc, "FcFontMatch", &c->fc_font_match) &&
-                       Find(fc, "FcPatternGetString", &c->fc_pattern_get_string) &&
-                       Find(fc, "FcPatternDestroy", &c->fc_pattern_destroy) &&
-                       Find(fc, "FcConfigDestroy", &c->fc_config_destroy);
-    return found || SayMissing();
+    std::string why;
+    return LIBRARY_Open(FONTCONFIG_LIBRARY,
+                        {{"FcInitLoadConfigAndFonts", &c->fc_init},
+                         {"FcNameParse", &c->fc_name_parse},
+                         {"FcConfigSubstitute", &c->fc_config_substitute},
+                         {"FcDefaultSubstitute", &c->fc_default_substitute},
+                         {"FcFontMatch", &c->fc_font_match},
+                         {"FcPatternGetString", &c->fc_pattern_get_string},
+                         {"FcPatternDestroy", &c->fc_pattern_destroy},
+                         {"FcConfigDestroy", &c->fc_config_destroy}},
+                        &why) ||
+           SayMissing(why);
 }
 
-std::string find_font_file(const Calls& c) {
+std::string FindFontFile(const Calls& c) {
     std::string file;
     FcConfig* config = c.fc_init();
     if (config == nullptr) {
         return file;
     }
-    FcPattern* pattern = c.fc_name_parse(reinterpret_cast<const FcChar8*>(kFontName));
+    FcPattern* pattern = c.fc_name_parse(reinterpret_cast<const FcChar8*>(FONT_NAME));
     if (pattern != nullptr) {
         c.fc_config_substitute(config, pattern, FcMatchPattern);
         c.fc_default_substitute(pattern);
@@ -119,29 +116,29 @@ std::string find_font_file(const Calls& c) {
     return file;
 }
 
-TTF_Font* font() {
-    if (data.tried) {
-        return data.font;
+TTF_Font* Font() {
+    if (ttf.tried) {
+        return ttf.font;
     }
-    data.tried = true;
-    const Calls& c = data.calls;
-    if (!LoadTtf(&data.calls) || (c.ttf_was_init() == 0 && c.ttf_init() != 0)) {
+    ttf.tried = true;
+    const Calls& c = ttf.calls;
+    if (!LoadTtf(&ttf.calls) || (c.ttf_was_init() == 0 && c.ttf_init() != 0)) {
         return nullptr;
     }
-    data.font = c.ttf_open_font(kFontFile, kFontPoints);
-    if (data.font == nullptr && LoadFontconfig(&data.calls)) {
-        const std::string file = find_font_file(c);
+    ttf.font = c.ttf_open_font(FONT_FILE, FONT_POINTS);
+    if (ttf.font == nullptr && LoadFontconfig(&ttf.calls)) {
+        const std::string file = FindFontFile(c);
         if (!file.empty()) {
-            data.font = c.ttf_open_font(file.c_str(), kFontPoints);
+            ttf.font = c.ttf_open_font(file.c_str(), FONT_POINTS);
         }
     }
-    return data.font;
+    return ttf.font;
 }
 
 }  // namespace
 
 bool BACKEND_RenderText(const char* text, int length, BACKEND_Glyphs* glyphs) {
-    if (font() == nullptr) {
+    if (Font() == nullptr) {
         return false;
     }
     *glyphs = BACKEND_Glyphs{nullptr, 0, 0, 0};
@@ -151,12 +148,12 @@ bool BACKEND_RenderText(const char* text, int length, BACKEND_Glyphs* glyphs) {
     // SDL_ttf wants a terminated string.
     const std::string line(text, static_cast<std::size_t>(length));
     SDL_Surface* rendered =
-        data.calls.ttf_render_solid(font(), line.c_str(), SDL_Color{255, 255, 255, 255});
+        ttf.calls.ttf_render_solid(Font(), line.c_str(), SDL_Color{255, 255, 255, 255});
     if (rendered == nullptr) {
         return false;
     }
-    SDL_FreeSurface(data.glyphs);
-    data.glyphs = rendered;
+    SDL_FreeSurface(ttf.glyphs);
+    ttf.glyphs = rendered;
     // Solid rendering gives an 8-bit palettised surface whose index 0 is the background.
     *glyphs = BACKEND_Glyphs{static_cast<const BYTE*>(rendered->pixels), rendered->w, rendered->h,
                              rendered->pitch};

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/descriptors.h"
 #include "platform/desktop/options.h"
+#include "platform/posix/descriptors.h"
+#include "platform/posix/environment.h"
 #include "platform/sdl/sdl_identity.h"
 #include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_wayland.h"
@@ -36,11 +37,6 @@ bool monitor_power_allowed = true;
 // Where libX11 (and xkbcommon) take the compose table from, and a table with nothing in it.
 constexpr const char* COMPOSE_FILE_VARIABLE = "XCOMPOSEFILE";
 constexpr const char* EMPTY_FILE = "/dev/null";
-
-bool EnvSet(const char* name) {
-    const char* value = SDL_getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
 
 // The one compare of driver names: SDL's own are matched without case, as SDL_VIDEODRIVER is.
 bool Named(const char* value, const char* name) {
@@ -70,7 +66,7 @@ void ApplyScreenSaver() {
 // are), else the KMS console. Never SDL's offscreen fallback, which shows nothing.
 std::vector<std::string> DriversToTry() {
     std::vector<std::string> drivers;
-    if (EnvSet("SDL_VIDEODRIVER")) {
+    if (ENV_Given("SDL_VIDEODRIVER")) {
         std::string names = SDL_getenv("SDL_VIDEODRIVER");
         std::size_t start = 0;
         while (start <= names.size()) {
@@ -83,10 +79,10 @@ std::vector<std::string> DriversToTry() {
         }
         return drivers;
     }
-    if (EnvSet("DISPLAY")) {
+    if (ENV_Given("DISPLAY")) {
         drivers.emplace_back("x11");
     }
-    if (EnvSet("WAYLAND_DISPLAY")) {
+    if (ENV_Given("WAYLAND_DISPLAY")) {
         drivers.emplace_back("wayland");
     }
     if (drivers.empty()) {
@@ -132,9 +128,9 @@ bool StartDriver(const std::string& driver, std::string* why) {
     IDENT_BeforeVideo();
     // Xlib writes a refused connection's reason on standard error itself (with a blank line):
     // held, it becomes part of the one line said.
-    const bool held = FDS_HoldStderr();
+    const bool held = DESCRIPTORS_HoldStderr();
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    std::string library_said = held ? FDS_ReleaseStderr() : std::string();
+    std::string library_said = held ? DESCRIPTORS_ReleaseStderr() : std::string();
     if (empty_compose) {
         unsetenv(COMPOSE_FILE_VARIABLE);
     }
@@ -142,13 +138,13 @@ bool StartDriver(const std::string& driver, std::string* why) {
         std::fputs(library_said.c_str(), stderr);
         return true;
     }
-    if (Named(driver.c_str(), "x11") && EnvSet("DISPLAY")) {
+    if (Named(driver.c_str(), "x11") && ENV_Given("DISPLAY")) {
         *why = std::string("cannot open display ") + SDL_getenv("DISPLAY");
         std::string reason = OneLine(library_said);
         if (!reason.empty()) {
             *why += ": " + reason;
         }
-    } else if (Named(driver.c_str(), "KMSDRM") && !EnvSet("SDL_VIDEODRIVER")) {
+    } else if (Named(driver.c_str(), "KMSDRM") && !ENV_Given("SDL_VIDEODRIVER")) {
         *why = std::string(
                    "neither DISPLAY nor WAYLAND_DISPLAY is set and the KMS console "
                    "cannot be used (") +

@@ -1,6 +1,6 @@
 // What the SDL2 backend asks of X11 directly: handing the keyboard back to the pointer, and
 // telling a lost display and a window destroyed by another client from other X errors, and
-// whether the server renders OpenGL directly at all. Kept apart because Xlib's macros (None,
+// whether a window manager runs. Kept apart because Xlib's macros (None,
 // Bool, Status, ...) would leak into the other files.
 #include "platform/sdl/sdl_x11.h"
 
@@ -185,21 +185,6 @@ void X11_Settle() {
     if (!AnyGone() && next_error_handler != nullptr) {
         next_error_handler(held_display, &held_error);
     }
-}
-
-// Direct rendering comes through DRI3 or DRI2; a server with neither (Xvfb, Xvnc, an X server
-// over the network) leaves OpenGL to Mesa's CPU rasteriser in the client.
-bool X11_DrawsGlInSoftware(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    if (!X11Info(window, &info)) {
-        return false;
-    }
-    int opcode = 0;
-    int event = 0;
-    int error = 0;
-    Display* display = info.info.x11.display;
-    return !XQueryExtension(display, "DRI3", &opcode, &event, &error) &&
-           !XQueryExtension(display, "DRI2", &opcode, &event, &error);
 }
 
 // An EWMH window manager names its check window on the root; without one nobody acts on a

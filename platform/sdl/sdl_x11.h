@@ -1,5 +1,5 @@
 // What the SDL2 backend asks of X11 directly, beside SDL: the keyboard handed to the pointer,
-// a lost connection and windows destroyed by other clients, and what the server offers.
+// a lost connection and windows destroyed by other clients, and whether a window manager runs.
 // Every call does nothing (or answers false) on any other driver.
 #pragma once
 
@@ -31,11 +31,6 @@ void X11_Settle();
 // Called by the event pump: a watched window that someone else destroyed, once each; null
 // when there is none. The window stays the window table's to destroy.
 SDL_Window* X11_TakeGone();
-
-// Called by the device before it makes any renderer for a window: true when the window is on
-// an X server whose OpenGL could only be drawn by the CPU (no direct rendering, as on a
-// virtual X server).
-bool X11_DrawsGlInSoftware(SDL_Window* window);
 
 // Called by the device for the program's window: true when it is on an X server with no
 // window manager (none announces itself on the root window), where full screen means no more

@@ -1,409 +1,59 @@
-// The X11 shared-memory present path: the chain's images, layout, changed runs and overlays.
+// The X11 shared-memory present path's row: the SDL window's handles and size handed to
+// platform/x11/, the pacer as its pacing.
 #include "platform/sdl/sdl_xshmpath.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <new>
-#include <string>
-
-#include "platform/desktop/changed_rows.h"
-#include "platform/desktop/options.h"
-#include "platform/desktop/overlay.h"
-#include "platform/desktop/scale.h"
+#include "platform/sdl/sdl_native.h"
 #include "platform/sdl/sdl_pace.h"
-#include "platform/sdl/sdl_xshm.h"
+#include "platform/sdl/sdl_surface.h"
+#include "platform/x11/x11_present.h"
 
 namespace {
 
-constexpr int BYTES_PER_PIXEL = 4;
-// The strip scaled rows go through holds this much at most (a frame area smaller than it is
-// held whole): the server must read a chunk before the next one is scaled into it, so each
-// chunk past the first costs one round trip, and a larger strip only costs memory.
-constexpr std::size_t STRIP_BYTES = std::size_t{6} << 20;
-// The runs of one present kept apart; more are merged into the last one.
-constexpr int MAX_RUNS = 16;
-
-// A rectangle of frame pixels: columns [x0, x1) of rows [y0, y1).
-struct Run {
-    int x0;
-    int x1;
-    int y0;
-    int y1;
-};
-
-bool open = false;
-int frame_width = 0;
-int frame_height = 0;
-bool prepared = false;
-// The flip chain's buffers, made on the display the path opened on.
-XSHM_Image chain[2];
-// The layout: the window's size and where the frame goes in it.
-bool laid_out = false;
-int window_width = 0;
-int window_height = 0;
-SCALE_Rect area{0, 0, 0, 0};
-std::unique_ptr<int[]> column_of;
-// Whether the next present or redraw sends every row.
-bool send_all = true;
-// Scaled rows go through it, chunk by chunk; made when first needed for the layout.
-XSHM_Image strip;
-// Each overlay is composed over the frame in an image of its own, never in the frame.
-XSHM_Image overlay_image[OVERLAY_COUNT];
-// Where each overlay was put in the window; empty where it was not.
-SCALE_Rect overlay_drawn[OVERLAY_COUNT] = {};
-Run runs[MAX_RUNS];
-int run_count = 0;
-bool failure_said = false;
-
-void SayFailure(const char* why) {
-    if (!failure_said) {
-        std::fprintf(stderr, "X11 shared-memory present failed: %s\n", why);
-        failure_said = true;
-    }
+bool Open(SDL_Window* window) {
+    NATIVE_X11 x11;
+    return NATIVE_X11Of(window, &x11) &&
+           X11PRES_Open(x11.display, x11.window, X11PRES_Pacing{PACE_Wait, PACE_PeriodNs});
 }
 
-bool Empty(const SCALE_Rect& rect) {
-    return rect.w <= 0 || rect.h <= 0;
+bool ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]) {
+    return X11PRES_ChainMemory(stride, static_cast<int>(rows), buffers);
 }
 
-bool OneToOne() {
-    return area.w == frame_width && area.h == frame_height;
-}
-
-void ForgetOverlays() {
-    for (SCALE_Rect& drawn : overlay_drawn) {
-        drawn = SCALE_Rect{0, 0, 0, 0};
-    }
-}
-
-void FreeImages() {
-    XSHM_Free(&strip);
-    for (XSHM_Image& image : overlay_image) {
-        XSHM_Free(&image);
-    }
-}
-
-// Clears the window around the area to its background: the bars, once per layout.
-void ClearBars() {
-    const int right = area.x + area.w;
-    const int bottom = area.y + area.h;
-    const SCALE_Rect bars[] = {
-        {0, 0, window_width, area.y},
-        {0, bottom, window_width, window_height - bottom},
-        {0, area.y, area.x, area.h},
-        {right, area.y, window_width - right, area.h},
-    };
-    for (const SCALE_Rect& bar : bars) {
-        if (!Empty(bar)) {
-            XSHM_ClearArea(bar.x, bar.y, bar.w, bar.h);
-        }
-    }
-}
-
-enum class Laid { OUT, EMPTY, FAILED };
-
-// Lays the frame out for the window's size and the scale mode when either changed since.
-// EMPTY: the window has no room for it now (a size change under way); nothing is shown.
-Laid Layout(SDL_Window* window) {
+PATH_Result Present(SDL_Window* window, const void* pixels, int pitch, const void* previous,
+                    bool* taken) {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    const SCALE_Rect wanted = OPT_FrameArea(width, height, frame_width, frame_height);
-    if (laid_out && width == window_width && height == window_height &&
-        std::memcmp(&wanted, &area, sizeof area) == 0) {
-        return Laid::OUT;
-    }
-    laid_out = false;
-    send_all = true;
-    ForgetOverlays();
-    XSHM_Free(&strip);
-    if (Empty(wanted)) {
-        return Laid::EMPTY;
-    }
-    if (wanted.w != frame_width) {
-        column_of.reset(new (std::nothrow) int[std::size_t(wanted.w)]);
-        if (column_of == nullptr) {
-            SayFailure("no memory for the column map");
-            return Laid::FAILED;
-        }
-        SCALE_MapColumns(frame_width, wanted.w, column_of.get());
-    }
-    window_width = width;
-    window_height = height;
-    area = wanted;
-    laid_out = true;
-    ClearBars();
-    return Laid::OUT;
+    return X11PRES_Present(width, height, pixels, pitch, previous, taken) ? PATH_Result::SHOWN
+                                                                          : PATH_Result::FALL_BACK;
 }
 
-// The strip for the layout: area-wide, as many rows as STRIP_BYTES holds (the whole area when
-// it fits), and never fewer than one frame row shows on.
-bool MakeStrip() {
-    if (strip.handle != nullptr) {
-        return true;
-    }
-    const std::size_t row_bytes = std::size_t(area.w) * BYTES_PER_PIXEL;
-    const int per_frame_row = (area.h + frame_height - 1) / frame_height + 1;
-    int rows = static_cast<int>(STRIP_BYTES / row_bytes);
-    rows = rows < per_frame_row ? per_frame_row : rows;
-    rows = rows > area.h ? area.h : rows;
-    if (!XSHM_Make(area.w, rows, &strip)) {
-        SayFailure("no shared memory for the strip");
-        return false;
-    }
-    return true;
+void Redraw(SDL_Window* window, const void* shown, int shown_pitch) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    X11PRES_Redraw(width, height, shown, shown_pitch);
 }
 
-// The chain's image that holds pixels at pitch, or null (the frame is elsewhere).
-const XSHM_Image* ChainImageOf(const void* pixels, int pitch) {
-    for (const XSHM_Image& image : chain) {
-        if (image.handle != nullptr && image.pixels == pixels && image.pitch == pitch) {
-            return &image;
-        }
-    }
-    return nullptr;
-}
-
-void AddRun(void* /*context*/, int x0, int x1, int y0, int y1) {
-    if (run_count < MAX_RUNS) {
-        runs[run_count++] = Run{x0, x1, y0, y1};
-        return;
-    }
-    Run& last = runs[MAX_RUNS - 1];
-    last = Run{x0 < last.x0 ? x0 : last.x0, x1 > last.x1 ? x1 : last.x1,
-               y0 < last.y0 ? y0 : last.y0, y1 > last.y1 ? y1 : last.y1};
-}
-
-// The frame pixels that a rectangle of the window inside the area shows.
-Run FrameUnder(const SCALE_Rect& rect) {
-    const int x = rect.x - area.x;
-    const int y = rect.y - area.y;
-    return Run{SCALE_Source(x, area.w, frame_width),
-               SCALE_Source(x + rect.w - 1, area.w, frame_width) + 1,
-               SCALE_Source(y, area.h, frame_height),
-               SCALE_Source(y + rect.h - 1, area.h, frame_height) + 1};
-}
-
-// Where overlay which goes in the window at now, empty when it is not shown or not inside the
-// area.
-SCALE_Rect OverlayRect(int which, std::int64_t now) {
-    const SCALE_Rect rect = OVERLAY_Rect(which, area, now);
-    if (Empty(rect) || rect.x < area.x || rect.y < area.y || rect.x + rect.w > area.x + area.w ||
-        rect.y + rect.h > area.y + area.h) {
-        return SCALE_Rect{0, 0, 0, 0};
-    }
-    return rect;
-}
-
-// Composes overlay which over what the frame shows under rect into its own image.
-bool ComposeOverlay(int which, const SCALE_Rect& rect, const std::uint8_t* pixels, int pitch) {
-    XSHM_Image& image = overlay_image[which];
-    if (image.width < rect.w || image.height < rect.h) {
-        XSHM_Free(&image);
-        if (!XSHM_Make(rect.w, rect.h, &image)) {
-            SayFailure("no shared memory for an overlay");
-            return false;
-        }
-    }
-    for (int y = 0; y < rect.h; ++y) {
-        const int fy = SCALE_Source(rect.y + y - area.y, area.h, frame_height);
-        const auto* in =
-            reinterpret_cast<const std::uint32_t*>(pixels + std::ptrdiff_t{fy} * pitch);
-        auto* out =
-            reinterpret_cast<std::uint32_t*>(image.pixels + std::ptrdiff_t{y} * image.pitch);
-        const int x0 = rect.x - area.x;
-        if (area.w == frame_width) {
-            std::memcpy(out, in + x0, std::size_t(rect.w) * BYTES_PER_PIXEL);
-        } else {
-            for (int x = 0; x < rect.w; ++x) {
-                out[x] = in[column_of[x0 + x]];
-            }
-        }
-    }
-    OVERLAY_Draw(which, image.pixels, image.pitch, SCALE_Rect{0, 0, rect.w, rect.h},
-                 PACE_PeriodNs(), true, nullptr, 0);
-    return true;
-}
-
-// Puts the runs: straight from the frame's own image, or scaled into the strip chunk by chunk,
-// each chunk read by the server before the next is scaled into it. paced waits for the
-// flip's deadline before the first put.
-void PutRuns(const XSHM_Image* direct, const std::uint8_t* pixels, int pitch, bool paced) {
-    bool waited = !paced;
-    bool strip_busy = false;
-    const SCALE_Source32 source{reinterpret_cast<const std::uint32_t*>(pixels), pitch, frame_width,
-                                frame_height};
-    for (int i = 0; i < run_count; ++i) {
-        const Run& run = runs[i];
-        if (direct != nullptr) {
-            if (!waited) {
-                PACE_Wait();
-                waited = true;
-            }
-            XSHM_Put(*direct, run.x0, run.y0, run.x1 - run.x0, run.y1 - run.y0, area.x + run.x0,
-                     area.y + run.y0);
-            continue;
-        }
-        for (int y = run.y0; y < run.y1;) {
-            const int top = SCALE_FirstShowing(y, frame_height, area.h);
-            int end = SCALE_Source(top + strip.height, area.h, frame_height);
-            end = end > run.y1 ? run.y1 : (end <= y ? y + 1 : end);
-            if (strip_busy) {
-                XSHM_Sync();
-            }
-            const SCALE_Target32 into{strip.pixels, strip.pitch,
-                                      SCALE_Rect{0, -top, area.w, area.h}, column_of.get()};
-            const SCALE_Rect written = SCALE_Rows(source, into, run.x0, run.x1, y, end);
-            if (!waited) {
-                PACE_Wait();
-                waited = true;
-            }
-            XSHM_Put(strip, written.x, written.y, written.w, written.h, area.x + written.x,
-                     area.y + top + written.y);
-            strip_busy = true;
-            y = end;
-        }
-    }
-    if (!waited) {
-        PACE_Wait();
+// The server paints the background over what was exposed: the next frame goes whole.
+void Forget(PATH_Why why) {
+    if (why == PATH_Why::LAYOUT || why == PATH_Why::EXPOSED) {
+        X11PRES_Forget();
     }
 }
 
-// Shows a frame: its changed runs (every row with all), what overlays that moved or went
-// leave behind, then the overlays; returns once the server has read it all.
-XSP_Result Show(const void* frame, int pitch, const void* previous, bool all, bool paced) {
-    const auto* pixels = static_cast<const std::uint8_t*>(frame);
-    const XSHM_Image* direct = OneToOne() ? ChainImageOf(frame, pitch) : nullptr;
-    if (direct == nullptr && !MakeStrip()) {
-        return XSP_Result::FAILED;
-    }
-    run_count = 0;
-    ROWS_FindChanged(ROWS_Frame{pixels, pitch, frame_width, frame_height},
-                     static_cast<const std::uint32_t*>(previous), pitch,
-                     all || previous == nullptr || previous == frame, AddRun, nullptr);
-    const std::int64_t now = PACE_NowNs();
-    SCALE_Rect overlays[OVERLAY_COUNT];
-    for (int i = 0; i < OVERLAY_COUNT; ++i) {
-        overlays[i] = OverlayRect(i, now);
-        if (std::memcmp(&overlays[i], &overlay_drawn[i], sizeof overlays[i]) != 0) {
-            if (!Empty(overlay_drawn[i])) {
-                const Run under = FrameUnder(overlay_drawn[i]);
-                AddRun(nullptr, under.x0, under.x1, under.y0, under.y1);
-            }
-            overlay_drawn[i] = SCALE_Rect{0, 0, 0, 0};
-        }
-        if (!Empty(overlays[i]) && !ComposeOverlay(i, overlays[i], pixels, pitch)) {
-            overlays[i] = SCALE_Rect{0, 0, 0, 0};
-        }
-    }
-    PutRuns(direct, pixels, pitch, paced);
-    for (int i = 0; i < OVERLAY_COUNT; ++i) {
-        if (!Empty(overlays[i])) {
-            XSHM_Put(overlay_image[i], 0, 0, overlays[i].w, overlays[i].h, overlays[i].x,
-                     overlays[i].y);
-        }
-        overlay_drawn[i] = overlays[i];
-    }
-    // The server must have read every image before the program draws into one again.
-    XSHM_Sync();
-    send_all = false;
-    return XSP_Result::SHOWN;
+PATH_Output Describe() {
+    PATH_Output output{"xshm", false, 0, 0};
+    X11PRES_Size(&output.width, &output.height);
+    return output;
 }
+
+constexpr PATH_Row ROW = {
+    Open, X11PRES_Prepare, ChainMemory, Present, Redraw, Forget, X11PRES_Close, Describe, SURF_Row,
+};
 
 }  // namespace
 
-bool XSP_Open(SDL_Window* window) {
-    XSP_Close();
-    std::string why;
-    if (!XSHM_Open(window, &why)) {
-        return false;
-    }
-    open = true;
-    laid_out = false;
-    send_all = true;
-    failure_said = false;
-    return true;
-}
-
-bool XSP_IsOpen() {
-    return open;
-}
-
-bool XSP_Prepare(int width, int height) {
-    frame_width = width;
-    frame_height = height;
-    prepared = width > 0 && height > 0;
-    XSP_Forget();
-    laid_out = false;
-    XSHM_Free(&strip);
-    return prepared;
-}
-
-void XSP_Forget() {
-    send_all = true;
-    ForgetOverlays();
-}
-
-bool XSP_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]) {
-    for (XSHM_Image& image : chain) {
-        XSHM_Free(&image);
-    }
-    if (!open || stride % BYTES_PER_PIXEL != 0 || rows == 0) {
-        return false;
-    }
-    const int width = static_cast<int>(stride / BYTES_PER_PIXEL);
-    for (int i = 0; i < 2; ++i) {
-        if (!XSHM_Make(width, static_cast<int>(rows), &chain[i]) ||
-            std::size_t(chain[i].pitch) != stride) {
-            for (XSHM_Image& image : chain) {
-                XSHM_Free(&image);
-            }
-            return false;
-        }
-        buffers[i] = chain[i].pixels;
-    }
-    return true;
-}
-
-XSP_Result XSP_Present(SDL_Window* window, const void* pixels, int pitch, const void* previous,
-                       bool* taken) {
-    if (!open || !prepared) {
-        return XSP_Result::FAILED;
-    }
-    switch (Layout(window)) {
-        case Laid::OUT:
-            break;
-        case Laid::EMPTY:
-            PACE_Wait();
-            return XSP_Result::SHOWN;
-        case Laid::FAILED:
-            return XSP_Result::FAILED;
-    }
-    const XSP_Result result = Show(pixels, pitch, previous, send_all, true);
-    *taken = result == XSP_Result::SHOWN;
-    return result;
-}
-
-void XSP_Redraw(SDL_Window* window, const void* shown, int shown_pitch) {
-    if (!open || !prepared || shown == nullptr || Layout(window) != Laid::OUT) {
-        return;
-    }
-    Show(shown, shown_pitch, nullptr, true, false);
-}
-
-void XSP_Close() {
-    if (open) {
-        FreeImages();
-        XSHM_Close();
-    }
-    open = false;
-    laid_out = false;
-    ForgetOverlays();
-}
-
-void XSP_Size(int* width, int* height) {
-    *width = laid_out ? window_width : 0;
-    *height = laid_out ? window_height : 0;
+const PATH_Row* XSP_Row() {
+    return &ROW;
 }

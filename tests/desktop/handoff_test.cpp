@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/desktop/picture.h"
 #include "platform/desktop/picture_run.h"
 
@@ -150,15 +151,15 @@ TEST_F(Handoff, ADroppedPictureRunsTheProgramOnceMore) {
         std::ofstream out(photo, std::ios::binary);
         out << "P6\n4 3\n255\n" << std::string(36, '\x40');
     }
-    EXPECT_TRUE(PRUN_Dropped(photo.string(), 0));
+    EXPECT_TRUE(PRUN_Dropped(photo.string()));
     EXPECT_EQ(Entries().size(), 1u);
-    EXPECT_TRUE(PRUN_RunAgain());
+    EXPECT_TRUE(BACKEND_RunAgain(0));
     PRUN_ChainMade();
     EXPECT_NE(fs::current_path(), start_);
-    PRUN_Called(0);
+    PRUN_Called();
     EXPECT_EQ(fs::current_path(), start_);
     EXPECT_TRUE(Entries().empty());
-    EXPECT_FALSE(PRUN_RunAgain());
+    EXPECT_FALSE(BACKEND_RunAgain(0));
     fs::remove(photo);
 }
 

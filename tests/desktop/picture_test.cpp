@@ -27,10 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/desktop/handoff.h"
 #include "platform/desktop/note.h"
+#include "platform/desktop/options.h"
 #include "platform/desktop/picture.h"
 #include "platform/desktop/picture_run.h"
+#include "platform/desktop/policy.h"
 
 namespace fs = std::filesystem;
 
@@ -409,7 +412,7 @@ TEST(Fit, AFourByThreePictureIsDownscaledAsAnAreaAverage) {
         const int width = PIC_WIDTH * factor;
         const Picture big = Gradient(width, PIC_HEIGHT * factor);
         for (PIC_Fit fit : {PIC_Fit::FIT, PIC_Fit::FILL, PIC_Fit::STRETCH}) {
-            SCOPED_TRACE(std::to_string(factor) + "x, " + PIC_FitName(fit));
+            SCOPED_TRACE(std::to_string(factor) + "x, " + OPT_FitName(fit));
             const Bytes frame = Fitted(big, fit);
             int most = 0;
             for (int y = 2; y < PIC_HEIGHT - 2; ++y) {
@@ -688,9 +691,9 @@ TEST_F(Files, BadInputIsRefusedWithItsReasonAtStartUpAndWhenDropped) {
         EXPECT_GT(reason.size(), name.size() + 2);
 
         // Dropped: a note says it, the picture in force stays, nothing is handed over.
-        EXPECT_FALSE(PRUN_Dropped(path, 1'000'000'000));
-        EXPECT_GT(NOTE_Rect(SCALE_Rect{0, 0, 640, 480}, 1'000'000'000).w, 0);
-        EXPECT_FALSE(PRUN_RunAgain());
+        EXPECT_FALSE(PRUN_Dropped(path));
+        EXPECT_GT(NOTE_Rect(SCALE_Rect{0, 0, 640, 480}, BACKEND_NowNs()).w, 0);
+        EXPECT_FALSE(BACKEND_RunAgain(0));
         EXPECT_TRUE(Runtime().empty());
 
         // At start-up: that line on standard error, exit 1, the box (none on the dummy driver).

@@ -22,7 +22,7 @@
 
 #include "platform/desktop/screenshot_folder.h"
 #include "platform/desktop/screenshot_name.h"
-#include "platform/sdl/sdl_screenshot.h"
+#include "platform/posix/png_file.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ class Screenshot : public testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     bool Save(std::string* line) {
-        return SCREENSHOT_Save(dir.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, line);
+        return PNGFILE_Save(dir.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, line);
     }
 
     fs::path dir;
@@ -111,19 +111,17 @@ TEST_F(Screenshot, ShotsInTheSameSecondAreNumberedAndNoFileIsReplaced) {
     EXPECT_TRUE(fs::exists(dir / "bandroll-20261218-181500.png"));
 }
 
-TEST_F(Screenshot, NothingWritableOrNothingShownSaysSoAndLeavesNoFile) {
+// (With no frame shown nothing is asked of the writer: tests/desktop/policy_test.cpp.)
+TEST_F(Screenshot, NothingWritableSaysSoAndLeavesNoFile) {
     // A regular file where the directory should be fails for root too, unlike a mode bit.
     fs::path file = dir / "not-a-dir";
     { std::ofstream(file) << "x"; }
     std::string line;
-    EXPECT_FALSE(
-        SCREENSHOT_Save(file.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, &line));
+    EXPECT_FALSE(PNGFILE_Save(file.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, &line));
     // Not "exists": no other name is tried, and the reason is the system's own.
     EXPECT_EQ(line, "Screenshot not saved: cannot write in " + file.string() + " (" +
                         std::strerror(ENOTDIR) + ")");
 
-    EXPECT_FALSE(SCREENSHOT_Save(dir.c_str(), kWhen, nullptr, kPitch, kWidth, kHeight, &line));
-    EXPECT_EQ(line, "Screenshot not taken: no frame has been shown yet");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
@@ -154,8 +152,8 @@ TEST_F(Screenshot, AWritePastTheFileSizeLimitFailsAsAnErrorAndLeavesNoFile) {
         ASSERT_EQ(std::signal(SIGXFSZ, SIG_DFL), SIG_DFL);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
         std::string line;
-        const bool saved_shot = SCREENSHOT_Save(dir.c_str(), kWhen, noise.data(), kNoiseSide * 4,
-                                                kNoiseSide, kNoiseSide, &line);
+        const bool saved_shot = PNGFILE_Save(dir.c_str(), kWhen, noise.data(), kNoiseSide * 4,
+                                             kNoiseSide, kNoiseSide, &line);
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_FALSE(saved_shot);
         const std::string path = (dir / "bandroll-20261218-181500.png").string();
@@ -221,8 +219,8 @@ TEST_F(Screenshot, AFullDiskSaysTheSystemsReasonAndLeavesNoFile) {
     bool ok = false;
     auto body = [](const fs::path& folder, std::string* said) {
         const std::vector<std::uint32_t> noise = Noise(kNoiseSide, kNoiseSide);
-        const bool saved = SCREENSHOT_Save(folder.c_str(), kWhen, noise.data(), kNoiseSide * 4,
-                                           kNoiseSide, kNoiseSide, said);
+        const bool saved = PNGFILE_Save(folder.c_str(), kWhen, noise.data(), kNoiseSide * 4,
+                                        kNoiseSide, kNoiseSide, said);
         return !saved && fs::is_empty(folder);
     };
     if (!InFullFolder(dir, body, &line, &ok)) {

@@ -2,8 +2,8 @@
 # End-to-end run of bandroll.exe (our layer on the native Windows backend) under Wine on a
 # 1920 x 1080 virtual X server: the picture exact and letterboxed with its band rolling about
 # 60 times a second, the core mostly idle, the keys and the desktop keys (F12 into the Pictures
-# folder, its note on screen), the window options, the focus taken and given back, the missing
-# picture's box and a bad option.
+# folder, its note on screen; bursts of F11 folded, ESC after one answered at once), the window
+# options, the focus taken and given back, the missing picture's box and a bad option.
 #
 #   native.sh PROGRAM.exe PROBE.exe E2E_FRAMES PREFIX_DIR [DDRAW.exe]
 #
@@ -193,6 +193,24 @@ report "Alt+Enter: full screen again" \
     "$([ "$(client)" = "0 0 1920 1080" ] && [ -n "$(offset_of "$full")" ] && echo 1)" \
     "client $(client), $full"
 
+# A burst of F11: the keys one pump fetched make one change at most, the last state winning,
+# so an odd burst ends in a window and an even one where it began.
+# burst N: N presses of F11, as fast as xdotool sends them.
+burst() {
+    # shellcheck disable=SC2046  # one key a word
+    xdotool key --delay 1 $(printf 'F11 %.0s' $(seq "$1"))
+}
+burst 41
+sleep 0.5
+area=$(client)
+windowed=$(judge_in "$area" band)
+burst 41
+sleep 0.5
+full=$(judge band)
+report "a burst of 41 F11: a 1280x960 window; 41 more: full screen again, the picture exact" \
+    "$([ "$(cut -d' ' -f3,4 <<<"$area")" = "1280 960" ] && [ -n "$(offset_of "$windowed")" ] && [ "$(client)" = "0 0 1920 1080" ] && [ -n "$(offset_of "$full")" ] && echo 1)" \
+    "client $area: $windowed; then client $(client), $full"
+
 # ---- focus: another program takes it, then the demo is brought back ------------------------
 wine notepad >/dev/null 2>&1 &
 groups+=("$!")
@@ -239,10 +257,14 @@ if [ -n "$ddraw" ]; then
         "client $during during, $after after: $back"
 fi
 
+# ESC after a burst of F11: a window-mode change costs Wine about 50 ms, so applied key by key
+# they held the end up for seconds; folded, and dropped beside a quit, they cost one frame.
+burst 100
 t0=$(now_ms)
 xdotool key Escape
 wait_exit_ms 5000
-report "ESC exits 0" "$([ "$code" = 0 ] && echo 1)" "exit $code after $took ms"
+report "ESC after a burst of 100 F11 exits 0 within 2 s, no window-mode change holding it up" \
+    "$([ "$code" = 0 ] && [ "$took" -lt 2000 ] && echo 1)" "exit $code after $took ms"
 timeout 10 wine taskkill /im notepad.exe /f >/dev/null 2>&1
 
 # ---- --window=960x720, and a screenshot folder that cannot be made --------------------------

@@ -7,11 +7,11 @@
 
 #include "platform/desktop/options.h"
 #include "platform/desktop/picture_run.h"
+#include "platform/desktop/policy.h"
 #include "platform/surfaces.h"
 #include "platform/win32/backend/os_pace.h"
 #include "platform/win32/backend/os_picture.h"
 #include "platform/win32/backend/os_window.h"
-#include "platform/win32/backend/w32_desktop.h"
 #include "platform/win32/backend/w32_device.h"
 #include "platform/win32/backend/w32_events.h"
 #include "platform/win32/backend/w32_tell.h"
@@ -20,17 +20,6 @@ namespace {
 
 // The layer's window that owns the one native window.
 HWND owner = nullptr;
-
-// "0 (1920x1080), 1 (1280x1024)": what --display may name.
-std::string DisplayList() {
-    std::string list;
-    OSWIN_Monitor monitor{};
-    for (int i = 0; OSWIN_MonitorAt(i, &monitor); ++i) {
-        list += (i > 0 ? ", " : "") + std::to_string(i) + " (" + std::to_string(monitor.rect.w) +
-                "x" + std::to_string(monitor.rect.h) + ")";
-    }
-    return list.empty() ? "none" : list;
-}
 
 // The monitor the program goes to: the option's, else the one holding the pointer.
 OSWIN_Monitor TargetMonitor() {
@@ -57,28 +46,27 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     if (!parsed.run) {
         // A windowed program started from a shortcut has no streams: a box says it instead.
         if (!parsed.out.empty()) {
-            TELL_Line(false, parsed.out, true);
+            W32TELL_Line(false, parsed.out, true);
         }
         if (!parsed.error.empty()) {
-            TELL_Line(true, parsed.error + "\n", true);
+            W32TELL_Line(true, parsed.error + "\n", true);
         }
         *exit_code = parsed.exit_code;
         return false;
     }
     OPT_SetCurrent(parsed.options);
     // A display that is not there is a bad command line too, said before anything shows.
-    int display = parsed.options.display;
-    if (display >= 0 && display >= OSWIN_MonitorCount()) {
-        TELL_Line(true, OPT_NoSuchDisplay(display, DisplayList()) + "\n", true);
+    if (std::string line; POLICY_NoSuchDisplay(&line)) {
+        W32TELL_Line(true, line + "\n", true);
         *exit_code = OPT_USAGE_EXIT;
         return false;
     }
     if (!parsed.ignored.empty()) {
-        TELL_Line(true, parsed.ignored + "\n", false);
+        W32TELL_Line(true, parsed.ignored + "\n", false);
     }
     std::string line;
     if (!PRUN_Start(parsed.options, &line)) {
-        TELL_Line(true, line + "\n", true);
+        W32TELL_Line(true, line + "\n", true);
         *exit_code = PRUN_FAILED_EXIT;
         return false;
     }
@@ -86,7 +74,7 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
 }
 
 void BACKEND_PumpEvents(bool wait) {
-    PRUN_Called(OSPACE_NowNs());
+    PRUN_Called();
     W32EVT_Pump(wait);
 }
 
@@ -159,10 +147,10 @@ LONG BACKEND_SurfacePitch(DWORD row_bytes) {
 }
 
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
-    PRUN_Called(OSPACE_NowNs());
+    PRUN_Called();
     HRESULT hr = W32DEV_Present(pixels, pitch, width, height);
     if (hr == DD_OK) {
-        W32DESK_Flipped();
+        POLICY_Flipped();
     }
     return hr;
 }

@@ -4,9 +4,9 @@
 #include "platform/backend.h"
 #include "platform/common/params.h"
 #include "platform/desktop/picture_run.h"
+#include "platform/desktop/policy.h"
 #include "platform/win32/backend/os_pace.h"
 #include "platform/win32/backend/os_window.h"
-#include "platform/win32/backend/w32_desktop.h"
 #include "platform/win32/backend/w32_device.h"
 #include "platform/window.h"
 
@@ -18,6 +18,9 @@ bool active = false;
 bool pumping = false;
 // Whether the current pump has posted or sent anything: a blocking pump waits for that.
 bool delivered = false;
+// Whether the events handled since the desktop keys were last applied held a quit request (a
+// close, ESC, which ends the program).
+bool quit_seen = false;
 
 void Post(UINT msg, WPARAM wparam, LPARAM lparam) {
     if (HWND main = PLAT_MainWindow()) {
@@ -38,16 +41,18 @@ void Handle(const OSWIN_Event& event) {
             break;
         case OSWIN_EventKind::KEY:
             // The backend's own keys (full screen, scale, screenshot, graph) stop here.
-            if (!W32DESK_HandleKey(event.vk, event.alt, event.repeat)) {
+            quit_seen = quit_seen || event.vk == VK_ESCAPE;
+            if (!POLICY_KeyDown(event.vk, event.alt, event.repeat)) {
                 Post(WM_KEYDOWN, event.vk, static_cast<LPARAM>(event.lparam));
             }
             break;
         case OSWIN_EventKind::CLOSE:
+            quit_seen = true;
             Post(WM_CLOSE, 0, 0);
             break;
         case OSWIN_EventKind::DROP:
             // The program's run ends so that the next one shows the picture.
-            if (PRUN_Dropped(OSWIN_DroppedFile(), OSPACE_NowNs())) {
+            if (PRUN_Dropped(OSWIN_DroppedFile())) {
                 Post(WM_CLOSE, 0, 0);
             }
             break;
@@ -93,6 +98,9 @@ void W32EVT_Pump(bool wait) {
         while (OSWIN_NextEvent(&event)) {
             Handle(event);
         }
+        // What the desktop keys among them asked, done once.
+        POLICY_ApplyKeys(quit_seen);
+        quit_seen = false;
         if (!wait || delivered) {
             break;
         }

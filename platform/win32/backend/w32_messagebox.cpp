@@ -5,7 +5,7 @@
 
 int MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     // A box after the program's read of its picture: the start directory is back first.
-    PRUN_Called(0);
+    PRUN_Called();
     // The owner is a window of the layer, not of the platform: the box has none, in front.
     return OSBOX_Show(lpText != nullptr ? lpText : "", lpCaption != nullptr ? lpCaption : "Error",
                       uType);

@@ -25,10 +25,6 @@ bool W32SHOT_Folder(std::string* folder, std::string* why) {
 
 bool W32SHOT_Save(const std::string& folder, std::time_t when, const void* pixels, int pitch,
                   int width, int height, std::string* line) {
-    if (pixels == nullptr || width <= 0 || height <= 0) {
-        *line = "Screenshot not taken: no frame has been shown yet";
-        return false;
-    }
     std::vector<std::uint8_t> png;
     std::string reason;
     if (!OSPNG_Encode(pixels, pitch, width, height, &png, &reason)) {

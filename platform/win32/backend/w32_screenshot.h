@@ -10,7 +10,7 @@
 // the program's own. False with *why (a line for the user). Called for each F12.
 bool W32SHOT_Folder(std::string* folder, std::string* why);
 
-// Writes the frame (words 0x00RRGGBB, rows pitch bytes apart; null when none is shown) into
+// Writes the frame (words 0x00RRGGBB, rows pitch bytes apart, a frame shown) into
 // folder as bandroll-YYYYmmdd-HHMMSS[-N].png named for when, never replacing a file. *line
 // says what happened in one line for the user ("Screenshot saved: PATH" or why not); true
 // when saved.

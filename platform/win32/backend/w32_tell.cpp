@@ -11,7 +11,7 @@ constexpr unsigned ICON_INFORMATION = 0x40;
 
 }  // namespace
 
-void TELL_Line(bool error, const std::string& text, bool box) {
+void W32TELL_Line(bool error, const std::string& text, bool box) {
     if (OSBOX_WriteStream(error, text.c_str()) || !box) {
         return;
     }

@@ -8,4 +8,4 @@
 // Without that stream, with box true the text is shown in a box captioned "bandroll" (an error
 // or an information box) and the call returns once it is dismissed; with box false it is
 // dropped (the --verbose line, the screenshot's line).
-void TELL_Line(bool error, const std::string& text, bool box);
+void W32TELL_Line(bool error, const std::string& text, bool box);

@@ -1,6 +1,6 @@
 // The process's standard descriptors: /dev/null where 0, 1 or 2 is closed, and standard error
 // held in a file of its own while a library starts.
-#include "platform/desktop/descriptors.h"
+#include "platform/posix/descriptors.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -28,7 +28,7 @@ void CloseHeld() {
 
 }  // namespace
 
-bool FDS_OpenStandard() {
+bool DESCRIPTORS_OpenStandard() {
     for (int fd = 0; fd < STANDARD_COUNT; ++fd) {
         if (fcntl(fd, F_GETFD) != -1) {
             continue;
@@ -47,23 +47,23 @@ bool FDS_OpenStandard() {
 
 // A display connection, the picture, the box's pipes, fonts and SDL's own need a few each;
 // a run has been seen to need 7 at most.
-bool FDS_EnoughDescriptors(std::string* why) {
+bool DESCRIPTORS_Enough(std::string* why) {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= rlim_t{FDS_NEEDED}) {
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= rlim_t{DESCRIPTORS_NEEDED}) {
         return true;
     }
-    if (limit.rlim_max >= rlim_t{FDS_NEEDED}) {
-        limit.rlim_cur = FDS_NEEDED;
+    if (limit.rlim_max >= rlim_t{DESCRIPTORS_NEEDED}) {
+        limit.rlim_cur = DESCRIPTORS_NEEDED;
         if (setrlimit(RLIMIT_NOFILE, &limit) == 0) {
             return true;
         }
     }
     *why = "bandroll: only " + std::to_string(limit.rlim_max) +
-           " open files are allowed (ulimit -n); it needs " + std::to_string(FDS_NEEDED);
+           " open files are allowed (ulimit -n); it needs " + std::to_string(DESCRIPTORS_NEEDED);
     return false;
 }
 
-bool FDS_HoldStderr() {
+bool DESCRIPTORS_HoldStderr() {
     if (saved_stderr >= 0) {
         return false;
     }
@@ -84,7 +84,7 @@ bool FDS_HoldStderr() {
     return true;
 }
 
-std::string FDS_ReleaseStderr() {
+std::string DESCRIPTORS_ReleaseStderr() {
     std::string held;
     if (saved_stderr < 0) {
         return held;

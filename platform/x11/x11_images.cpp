@@ -1,5 +1,5 @@
-// Xlib and MIT-SHM for the X11 shared-memory present, kept apart from Xlib's leaking macros.
-#include "platform/sdl/sdl_xshm.h"
+// Shared images on an X display (Xlib and MIT-SHM), kept apart from Xlib's leaking macros.
+#include "platform/x11/x11_images.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <new>
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -50,7 +49,7 @@ bool IsLocal(Display* d) {
 bool VisualFits(const XWindowAttributes& attributes) {
     const Visual* v = attributes.visual;
     // DirectColor (Xvfb's default at 24 bits) lays pixels out the same; its colormap is left
-    // as the window has it, as it is for SDL's own images.
+    // as the window has it, as it is for the toolkit's own images.
     return v != nullptr && (v->c_class == TrueColor || v->c_class == DirectColor) &&
            v->red_mask == RED_MASK && v->green_mask == GREEN_MASK && v->blue_mask == BLUE_MASK &&
            (attributes.depth == 24 || attributes.depth == 32);
@@ -58,15 +57,8 @@ bool VisualFits(const XWindowAttributes& attributes) {
 
 }  // namespace
 
-bool XSHM_Open(SDL_Window* sdl_window, std::string* why) {
-    XSHM_Close();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl_window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        *why = "not an X11 window";
-        return false;
-    }
-    Display* d = info.info.x11.display;
+bool X11IMG_Open(Display* d, unsigned long target, std::string* why) {
+    X11IMG_Close();
     if (!IsLocal(d)) {
         *why = "the display is not local";
         return false;
@@ -84,8 +76,7 @@ bool XSHM_Open(SDL_Window* sdl_window, std::string* why) {
         return false;
     }
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(d, info.info.x11.window, &attributes) == 0 ||
-        !VisualFits(attributes)) {
+    if (XGetWindowAttributes(d, target, &attributes) == 0 || !VisualFits(attributes)) {
         *why = "the window's pixels are not 32-bit xRGB";
         return false;
     }
@@ -104,27 +95,27 @@ bool XSHM_Open(SDL_Window* sdl_window, std::string* why) {
     visual = attributes.visual;
     depth = attributes.depth;
     // One pixel made and attached: the server's byte order and its reach into our memory.
-    XSHM_Image probe;
-    if (!XSHM_Make(1, 1, &probe)) {
+    X11IMG_Image probe;
+    if (!X11IMG_Make(1, 1, &probe)) {
         return refuse("the server cannot attach shared memory");
     }
     const XImage* image = static_cast<Shared*>(probe.handle)->image;
     const bool fits =
         image->bits_per_pixel == BITS_PER_PIXEL &&
         image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
-    XSHM_Free(&probe);
+    X11IMG_Free(&probe);
     if (!fits) {
         return refuse("the server's images are not 32-bit words in our byte order");
     }
     XGCValues values;
     values.graphics_exposures = False;
-    gc = XCreateGC(d, info.info.x11.window, GCGraphicsExposures, &values);
-    window = info.info.x11.window;
+    gc = XCreateGC(d, target, GCGraphicsExposures, &values);
+    window = target;
     XSetWindowBackground(d, window, BlackPixel(d, DefaultScreen(d)));
     return true;
 }
 
-void XSHM_Close() {
+void X11IMG_Close() {
     if (display != nullptr && gc != nullptr) {
         XFreeGC(display, gc);
     }
@@ -132,8 +123,8 @@ void XSHM_Close() {
     window = 0;
 }
 
-bool XSHM_Make(int width, int height, XSHM_Image* made) {
-    *made = XSHM_Image{};
+bool X11IMG_Make(int width, int height, X11IMG_Image* made) {
+    *made = X11IMG_Image{};
     if (display == nullptr || width <= 0 || height <= 0) {
         return false;
     }
@@ -178,12 +169,12 @@ bool XSHM_Make(int width, int height, XSHM_Image* made) {
         return false;
     }
     shared->image = image;
-    *made = XSHM_Image{reinterpret_cast<std::uint8_t*>(memory), image->bytes_per_line, width,
-                       height, shared};
+    *made = X11IMG_Image{reinterpret_cast<std::uint8_t*>(memory), image->bytes_per_line, width,
+                         height, shared};
     return true;
 }
 
-void XSHM_Free(XSHM_Image* image) {
+void X11IMG_Free(X11IMG_Image* image) {
     auto* shared = static_cast<Shared*>(image->handle);
     if (shared != nullptr) {
         XShmDetach(display, &shared->segment);
@@ -193,10 +184,10 @@ void XSHM_Free(XSHM_Image* image) {
         XDestroyImage(shared->image);
         delete shared;
     }
-    *image = XSHM_Image{};
+    *image = X11IMG_Image{};
 }
 
-void XSHM_Put(const XSHM_Image& image, int x, int y, int w, int h, int to_x, int to_y) {
+void X11IMG_Put(const X11IMG_Image& image, int x, int y, int w, int h, int to_x, int to_y) {
     if (gc == nullptr || image.handle == nullptr || w <= 0 || h <= 0) {
         return;
     }
@@ -204,13 +195,13 @@ void XSHM_Put(const XSHM_Image& image, int x, int y, int w, int h, int to_x, int
                  static_cast<unsigned>(w), static_cast<unsigned>(h), False);
 }
 
-void XSHM_Sync() {
+void X11IMG_Sync() {
     if (display != nullptr) {
         XSync(display, False);
     }
 }
 
-void XSHM_ClearArea(int x, int y, int w, int h) {
+void X11IMG_ClearArea(int x, int y, int w, int h) {
     if (gc != nullptr && w > 0 && h > 0) {
         XClearArea(display, window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
                    False);

@@ -2,11 +2,11 @@
 // catch up on, so that a frame that writes only its changed rows still shows whole.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/sdl_shmrows.h"
+#include "platform/wayland/wayland_book.h"
 
 namespace {
 
-bool Same(SHMROWS_Span a, SHMROWS_Span b) {
+bool Same(WLBOOK_Span a, WLBOOK_Span b) {
     const bool empty_a = a.top >= a.bottom;
     const bool empty_b = b.top >= b.bottom;
     return empty_a || empty_b ? empty_a == empty_b : a.top == b.top && a.bottom == b.bottom;
@@ -14,7 +14,7 @@ bool Same(SHMROWS_Span a, SHMROWS_Span b) {
 
 TEST(ShmRows, UnionIsTheBoundingSpanAndEmptyAddsNothing) {
     struct Case {
-        SHMROWS_Span a, b, want;
+        WLBOOK_Span a, b, want;
     };
     const Case cases[] = {
         {{0, 0}, {0, 0}, {0, 0}},       {{5, 9}, {0, 0}, {5, 9}},
@@ -23,7 +23,7 @@ TEST(ShmRows, UnionIsTheBoundingSpanAndEmptyAddsNothing) {
         {{9, 3}, {4, 6}, {4, 6}},  // an inverted span is empty too
     };
     for (const Case& c : cases) {
-        const SHMROWS_Span got = SHMROWS_Union(c.a, c.b);
+        const WLBOOK_Span got = WLBOOK_Union(c.a, c.b);
         EXPECT_TRUE(Same(got, c.want))
             << "[" << c.a.top << ", " << c.a.bottom << ") + [" << c.b.top << ", " << c.b.bottom
             << ") gave [" << got.top << ", " << got.bottom << ")";
@@ -32,45 +32,45 @@ TEST(ShmRows, UnionIsTheBoundingSpanAndEmptyAddsNothing) {
 
 // Two buffers taking turns: each catches up on exactly the rows the other's frames changed.
 TEST(ShmRows, TakingTurnsEachBufferIsBehindByTheOthersDamage) {
-    SHMROWS_Book book;
-    const SHMROWS_Span all{0, 480};
-    ASSERT_EQ(SHMROWS_Add(&book, all), 0);
-    ASSERT_EQ(SHMROWS_Add(&book, all), 1);
+    WLBOOK_Book book;
+    const WLBOOK_Span all{0, 480};
+    ASSERT_EQ(WLBOOK_Add(&book, all), 0);
+    ASSERT_EQ(WLBOOK_Add(&book, all), 1);
 
-    ASSERT_EQ(SHMROWS_Pick(book), 0);
+    ASSERT_EQ(WLBOOK_Pick(book), 0);
     EXPECT_TRUE(Same(book.stale[0], all));  // new: everything to draw
-    SHMROWS_Committed(&book, 0, all);
-    EXPECT_EQ(SHMROWS_Pick(book), 1);
+    WLBOOK_Committed(&book, 0, all);
+    EXPECT_EQ(WLBOOK_Pick(book), 1);
     EXPECT_TRUE(Same(book.stale[1], all));
-    SHMROWS_Committed(&book, 1, {168, 415});
-    SHMROWS_Released(&book, 0);  // the compositor lets go of the one shown before
+    WLBOOK_Committed(&book, 1, {168, 415});
+    WLBOOK_Released(&book, 0);  // the compositor lets go of the one shown before
 
-    ASSERT_EQ(SHMROWS_Pick(book), 0);
+    ASSERT_EQ(WLBOOK_Pick(book), 0);
     EXPECT_TRUE(Same(book.stale[0], {168, 415}));
-    SHMROWS_Committed(&book, 0, {200, 300});
-    SHMROWS_Released(&book, 1);
-    ASSERT_EQ(SHMROWS_Pick(book), 1);
+    WLBOOK_Committed(&book, 0, {200, 300});
+    WLBOOK_Released(&book, 1);
+    ASSERT_EQ(WLBOOK_Pick(book), 1);
     EXPECT_TRUE(Same(book.stale[1], {200, 300}));
 }
 
 // A buffer skipped for several frames is behind by all of them; the freshest free one wins.
 TEST(ShmRows, AThirdBufferAndTheLeastStaleFreeOneFirst) {
-    SHMROWS_Book book;
-    const SHMROWS_Span all{0, 100};
-    for (int i = 0; i < SHMROWS_MAX_BUFFERS; ++i) {
-        ASSERT_EQ(SHMROWS_Add(&book, all), i);
+    WLBOOK_Book book;
+    const WLBOOK_Span all{0, 100};
+    for (int i = 0; i < WLBOOK_MAX_BUFFERS; ++i) {
+        ASSERT_EQ(WLBOOK_Add(&book, all), i);
     }
-    EXPECT_EQ(SHMROWS_Add(&book, all), -1);
+    EXPECT_EQ(WLBOOK_Add(&book, all), -1);
 
-    SHMROWS_Committed(&book, 0, all);
-    SHMROWS_Committed(&book, 1, {10, 20});
-    SHMROWS_Committed(&book, 2, {50, 60});
-    EXPECT_EQ(SHMROWS_Pick(book), -1);  // the compositor holds all three
-    SHMROWS_Released(&book, 0);
-    SHMROWS_Released(&book, 1);
+    WLBOOK_Committed(&book, 0, all);
+    WLBOOK_Committed(&book, 1, {10, 20});
+    WLBOOK_Committed(&book, 2, {50, 60});
+    EXPECT_EQ(WLBOOK_Pick(book), -1);  // the compositor holds all three
+    WLBOOK_Released(&book, 0);
+    WLBOOK_Released(&book, 1);
     EXPECT_TRUE(Same(book.stale[0], {10, 60}));
     EXPECT_TRUE(Same(book.stale[1], {50, 60}));
-    EXPECT_EQ(SHMROWS_Pick(book), 1);
+    EXPECT_EQ(WLBOOK_Pick(book), 1);
 }
 
 }  // namespace

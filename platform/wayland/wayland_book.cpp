@@ -1,23 +1,23 @@
 // The Wayland present's book of buffers: free ones, and the rows each must catch up on.
-#include "platform/sdl/sdl_shmrows.h"
+#include "platform/wayland/wayland_book.h"
 
 #include <algorithm>
 
 namespace {
 
-bool Empty(SHMROWS_Span span) {
+bool Empty(WLBOOK_Span span) {
     return span.top >= span.bottom;
 }
 
-int Rows(SHMROWS_Span span) {
+int Rows(WLBOOK_Span span) {
     return Empty(span) ? 0 : span.bottom - span.top;
 }
 
 }  // namespace
 
-SHMROWS_Span SHMROWS_Union(SHMROWS_Span a, SHMROWS_Span b) {
+WLBOOK_Span WLBOOK_Union(WLBOOK_Span a, WLBOOK_Span b) {
     if (Empty(a)) {
-        return Empty(b) ? SHMROWS_Span{} : b;
+        return Empty(b) ? WLBOOK_Span{} : b;
     }
     if (Empty(b)) {
         return a;
@@ -25,7 +25,7 @@ SHMROWS_Span SHMROWS_Union(SHMROWS_Span a, SHMROWS_Span b) {
     return {std::min(a.top, b.top), std::max(a.bottom, b.bottom)};
 }
 
-int SHMROWS_Pick(const SHMROWS_Book& book) {
+int WLBOOK_Pick(const WLBOOK_Book& book) {
     int best = -1;
     for (int i = 0; i < book.count; ++i) {
         if (!book.busy[i] && (best < 0 || Rows(book.stale[i]) < Rows(book.stale[best]))) {
@@ -35,8 +35,8 @@ int SHMROWS_Pick(const SHMROWS_Book& book) {
     return best;
 }
 
-int SHMROWS_Add(SHMROWS_Book* book, SHMROWS_Span all) {
-    if (book->count >= SHMROWS_MAX_BUFFERS) {
+int WLBOOK_Add(WLBOOK_Book* book, WLBOOK_Span all) {
+    if (book->count >= WLBOOK_MAX_BUFFERS) {
         return -1;
     }
     const int index = book->count++;
@@ -45,13 +45,13 @@ int SHMROWS_Add(SHMROWS_Book* book, SHMROWS_Span all) {
     return index;
 }
 
-void SHMROWS_Committed(SHMROWS_Book* book, int index, SHMROWS_Span damage) {
+void WLBOOK_Committed(WLBOOK_Book* book, int index, WLBOOK_Span damage) {
     for (int i = 0; i < book->count; ++i) {
-        book->stale[i] = i == index ? SHMROWS_Span{} : SHMROWS_Union(book->stale[i], damage);
+        book->stale[i] = i == index ? WLBOOK_Span{} : WLBOOK_Union(book->stale[i], damage);
     }
     book->busy[index] = true;
 }
 
-void SHMROWS_Released(SHMROWS_Book* book, int index) {
+void WLBOOK_Released(WLBOOK_Book* book, int index) {
     book->busy[index] = false;
 }

@@ -1,13 +1,12 @@
-// The SDL side of the desktop options: the window mode and its toggle, the window's
-// placement, and the display the window goes to.
-#include "platform/sdl/sdl_options.h"
+// The window mode on SDL and its switch, the window's placement, and the display it goes to.
+#include "platform/sdl/sdl_mode.h"
 
 #include "platform/desktop/options.h"
 #include "platform/sdl/sdl_report.h"
 
 namespace {
 
-struct ModeData {
+struct WindowMode {
     bool full_screen = true;
     bool started = false;
     // Whether the window has been a window yet: the first time it gets the option's size,
@@ -19,7 +18,7 @@ struct ModeData {
     // Whether the option's size was more than the display shows.
     bool clamped = false;
 };
-ModeData data;
+WindowMode window_mode;
 
 // The display holding the pointer, or -1.
 int PointerDisplay() {
@@ -48,7 +47,7 @@ SDL_Rect OptionWindow(int display) {
     if (window.w > usable.w || window.h > usable.h) {
         window.w = window.w < usable.w ? window.w : usable.w;
         window.h = window.h < usable.h ? window.h : usable.h;
-        data.clamped = true;
+        window_mode.clamped = true;
     }
     return window;
 }
@@ -60,24 +59,24 @@ void MakeWindowed(SDL_Window* window) {
     SDL_SetWindowBordered(window, SDL_TRUE);
     SDL_SetWindowResizable(window, SDL_TRUE);
     int display = SDL_GetWindowDisplayIndex(window);
-    display = display >= 0 ? display : SOPT_TargetDisplay();
-    if (!data.windowed_before) {
-        data.windowed = OptionWindow(display);
-        data.windowed_before = true;
-        data.centre = true;
+    display = display >= 0 ? display : MODE_TargetDisplay();
+    if (!window_mode.windowed_before) {
+        window_mode.windowed = OptionWindow(display);
+        window_mode.windowed_before = true;
+        window_mode.centre = true;
     }
-    SDL_SetWindowSize(window, data.windowed.w, data.windowed.h);
-    if (data.centre) {
+    SDL_SetWindowSize(window, window_mode.windowed.w, window_mode.windowed.h);
+    if (window_mode.centre) {
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     } else {
-        SDL_SetWindowPosition(window, data.windowed.x, data.windowed.y);
+        SDL_SetWindowPosition(window, window_mode.windowed.x, window_mode.windowed.y);
     }
 }
 
 }  // namespace
 
-int SOPT_TargetDisplay() {
+int MODE_TargetDisplay() {
     const int display = OPT_Current().display;
     if (display >= 0 && display < SDL_GetNumVideoDisplays()) {
         return display;
@@ -86,29 +85,18 @@ int SOPT_TargetDisplay() {
     return pointer >= 0 ? pointer : 0;
 }
 
-std::string SOPT_DisplayList() {
-    std::string list;
-    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
-        SDL_Rect bounds{0, 0, 0, 0};
-        SDL_GetDisplayBounds(i, &bounds);
-        list += (i > 0 ? ", " : "") + std::to_string(i) + " (" + std::to_string(bounds.w) + "x" +
-                std::to_string(bounds.h) + ")";
+bool MODE_FullScreen() {
+    if (!window_mode.started) {
+        window_mode.started = true;
+        window_mode.full_screen = !OPT_Current().window;
     }
-    return list.empty() ? "none" : list;
+    return window_mode.full_screen;
 }
 
-bool SOPT_FullScreen() {
-    if (!data.started) {
-        data.started = true;
-        data.full_screen = !OPT_Current().window;
-    }
-    return data.full_screen;
-}
-
-void SOPT_WindowPlacement(int width, int height, SDL_Rect* rect, Uint32* flags) {
-    int display = SOPT_TargetDisplay();
+void MODE_WindowPlacement(int width, int height, SDL_Rect* rect, Uint32* flags) {
+    int display = MODE_TargetDisplay();
     *flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (SOPT_FullScreen()) {
+    if (MODE_FullScreen()) {
         // Borderless over the whole display until the device makes it full screen.
         SDL_Rect bounds{0, 0, width, height};
         SDL_GetDisplayBounds(display, &bounds);
@@ -120,21 +108,19 @@ void SOPT_WindowPlacement(int width, int height, SDL_Rect* rect, Uint32* flags) 
     *rect = SDL_Rect{static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
                      static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)), window.w, window.h};
     *flags |= SDL_WINDOW_RESIZABLE;
-    data.windowed_before = true;
+    window_mode.windowed_before = true;
 }
 
-bool SOPT_WindowClamped(int* asked_width, int* asked_height) {
-    *asked_width = OPT_Current().window_width;
-    *asked_height = OPT_Current().window_height;
-    return data.clamped;
+bool MODE_WindowClamped() {
+    return window_mode.clamped;
 }
 
-bool SOPT_ToggleFullScreen(SDL_Window* window) {
-    bool full = !data.full_screen;
+bool MODE_ToggleFullScreen(SDL_Window* window) {
+    bool full = !window_mode.full_screen;
     if (full) {
-        SDL_GetWindowPosition(window, &data.windowed.x, &data.windowed.y);
-        SDL_GetWindowSize(window, &data.windowed.w, &data.windowed.h);
-        data.centre = false;
+        SDL_GetWindowPosition(window, &window_mode.windowed.x, &window_mode.windowed.y);
+        SDL_GetWindowSize(window, &window_mode.windowed.w, &window_mode.windowed.h);
+        window_mode.centre = false;
         // Borderless over the whole display first, as the window was made: without a window
         // manager nobody else would size a window to the display.
         SDL_Rect bounds{0, 0, 0, 0};
@@ -156,6 +142,6 @@ bool SOPT_ToggleFullScreen(SDL_Window* window) {
         }
         MakeWindowed(window);
     }
-    data.full_screen = full;
+    window_mode.full_screen = full;
     return true;
 }

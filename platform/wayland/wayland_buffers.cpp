@@ -1,6 +1,7 @@
 // The Wayland present without GL: two (or three) wl_shm buffers of our own on a subsurface
-// over SDL's surface, paced by frame callbacks, damaged by rows, on an event queue of our own.
-#include "platform/sdl/sdl_wlshm.h"
+// over the window's surface, paced by frame callbacks, damaged by rows, on an event queue of our
+// own.
+#include "platform/wayland/wayland_buffers.h"
 
 #include <poll.h>
 #include <sys/mman.h>
@@ -9,11 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include <wayland-client.h>
 
-#include "platform/sdl/sdl_shmrows.h"
+#include "platform/posix/posix_clocks.h"
+#include "platform/wayland/wayland_book.h"
 
 namespace {
 
@@ -34,14 +35,14 @@ struct Present {
     wl_display* display = nullptr;
     wl_event_queue* queue = nullptr;
     wl_display* display_wrapper = nullptr;  // the display's requests, answered on our queue
-    wl_surface* parent = nullptr;           // SDL's surface, through a wrapper on our queue
+    wl_surface* parent = nullptr;           // the window's surface, through a wrapper on our queue
     wl_compositor* compositor = nullptr;
     wl_subcompositor* subcompositor = nullptr;
     wl_surface* surface = nullptr;  // ours, where the frames go
     wl_subsurface* subsurface = nullptr;
     std::uint32_t surface_version = 0;
     wl_shm* shm = nullptr;
-    wl_buffer* backdrop = nullptr;  // on SDL's surface: the bars
+    wl_buffer* backdrop = nullptr;  // on the window's surface: the bars
     wl_callback* frame_callback = nullptr;
     bool frame_wanted = true;  // the compositor asked for a frame (or none was shown yet)
     bool lost = false;
@@ -51,20 +52,18 @@ struct Present {
     int width = 0;  // of the buffers: the frame rectangle
     int height = 0;
     int scale = 1;
-    WLSHM_Rect frame;
+    WLBUF_Rect frame;
     std::uint32_t bar_pixel = 0;
     bool damage_all = true;
-    Buffer buffers[SHMROWS_MAX_BUFFERS];
-    SHMROWS_Book book;
-    int current = -1;  // the buffer of the last WLSHM_Begin
+    Buffer buffers[WLBOOK_MAX_BUFFERS];
+    WLBOOK_Book book;
+    int current = -1;  // the buffer of the last WLBUF_Begin
 };
 
 Present present;
 
 std::int64_t NowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
+    return PXCLOCKS_NowNs() / 1'000'000;
 }
 
 // Flushes the requests; a full socket is not a failure (they go with the next flush).
@@ -77,19 +76,19 @@ bool Flush() {
 
 // Runs our queue's callbacks until done() holds, the deadline or a broken connection. Blocks
 // in poll between reads, so a compositor that never answers costs no CPU.
-WLSHM_Status WaitFor(bool (*done)(), int timeout_ms) {
+WLBUF_Status WaitFor(bool (*done)(), int timeout_ms) {
     const std::int64_t deadline = NowMs() + (timeout_ms > 0 ? timeout_ms : 0);
     for (;;) {
         if (present.lost || wl_display_get_error(present.display) != 0) {
             present.lost = true;
-            return WLSHM_LOST;
+            return WLBUF_LOST;
         }
         if (wl_display_dispatch_queue_pending(present.display, present.queue) < 0) {
             present.lost = true;
             continue;
         }
         if (done()) {
-            return WLSHM_READY;
+            return WLBUF_READY;
         }
         if (wl_display_prepare_read_queue(present.display, present.queue) != 0) {
             continue;  // events came in for our queue meanwhile: dispatch them first
@@ -104,14 +103,14 @@ WLSHM_Status WaitFor(bool (*done)(), int timeout_ms) {
         if (ready <= 0) {
             wl_display_cancel_read(present.display);
             if (ready == 0) {
-                return WLSHM_TIMEOUT;
+                return WLBUF_TIMEOUT;
             }
             if (errno != EINTR) {
                 present.lost = true;
             }
             continue;
         }
-        // Reads SDL's events too; they wait on SDL's queue for its next pump.
+        // Reads the toolkit's events too; they wait on its queue for its next pump.
         if (wl_display_read_events(present.display) != 0) {
             present.lost = true;
         }
@@ -155,7 +154,7 @@ void OnFrame(void* /*data*/, wl_callback* callback, std::uint32_t /*time*/) {
 constexpr wl_callback_listener FRAME_LISTENER = {OnFrame};
 
 void OnRelease(void* data, wl_buffer* /*buffer*/) {
-    SHMROWS_Released(&present.book, static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+    WLBOOK_Released(&present.book, static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
 }
 
 constexpr wl_buffer_listener BUFFER_LISTENER = {OnRelease};
@@ -174,7 +173,7 @@ void DropBuffers() {
         wl_buffer_destroy(present.backdrop);
         present.backdrop = nullptr;
     }
-    present.book = SHMROWS_Book{};
+    present.book = WLBOOK_Book{};
     present.current = -1;
 }
 
@@ -199,7 +198,7 @@ wl_buffer* ShmBuffer(int fd, int width, int height) {
     return buffer;
 }
 
-// The window-sized backdrop on SDL's surface. A fresh file reads as zeros, which is black:
+// The window-sized backdrop on the window's surface. A fresh file reads as zeros, which is black:
 // only another colour is written, so a black one costs no memory of ours.
 bool MakeBackdrop() {
     const std::size_t size =
@@ -225,7 +224,7 @@ bool MakeBackdrop() {
 
 // One more buffer of the frame's size; -1 when none can be had.
 int AddBuffer() {
-    const int index = SHMROWS_Add(&present.book, {0, present.height});
+    const int index = WLBOOK_Add(&present.book, {0, present.height});
     if (index < 0) {
         return -1;
     }
@@ -252,8 +251,8 @@ int AddBuffer() {
 
 }  // namespace
 
-bool WLSHM_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::string* why) {
-    WLSHM_Close();
+bool WLBUF_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::string* why) {
+    WLBUF_Close();
     present.display = display;
     present.queue = wl_display_create_queue(display);
     present.display_wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
@@ -266,38 +265,39 @@ bool WLSHM_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::s
     synced = false;
     wl_callback* sync = wl_display_sync(present.display_wrapper);
     wl_callback_add_listener(sync, &SYNC_LISTENER, nullptr);
-    const WLSHM_Status status = WaitFor([] { return synced; }, timeout_ms);
+    const WLBUF_Status status = WaitFor([] { return synced; }, timeout_ms);
     wl_callback_destroy(sync);
     wl_registry_destroy(registry);
-    if (status != WLSHM_READY || present.shm == nullptr || present.compositor == nullptr ||
+    if (status != WLBUF_READY || present.shm == nullptr || present.compositor == nullptr ||
         present.subcompositor == nullptr) {
-        *why = status == WLSHM_LOST      ? "the Wayland connection broke"
-               : status == WLSHM_TIMEOUT ? "the compositor did not answer"
+        *why = status == WLBUF_LOST      ? "the Wayland connection broke"
+               : status == WLBUF_TIMEOUT ? "the compositor did not answer"
                                          : "the compositor offers no wl_shm or no subsurfaces";
-        WLSHM_Close();
+        WLBUF_Close();
         return false;
     }
     present.surface = wl_compositor_create_surface(present.compositor);
     present.surface_version = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(present.surface));
     present.subsurface =
         wl_subcompositor_get_subsurface(present.subcompositor, present.surface, present.parent);
-    // Its commits show at once, not with SDL's surface's next commit.
+    // Its commits show at once, not with the window's own surface's next commit.
     wl_subsurface_set_desync(present.subsurface);
-    // Pointer events go through it to SDL's surface: SDL ignores surfaces it did not make.
+    // Pointer events go through it to the window's surface: the toolkit ignores surfaces it did not
+    // make.
     wl_region* nowhere = wl_compositor_create_region(present.compositor);
     wl_surface_set_input_region(present.surface, nowhere);
     wl_region_destroy(nowhere);
     return Flush();
 }
 
-bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::uint32_t bar_pixel,
+bool WLBUF_Configure(int width, int height, int scale, WLBUF_Rect frame, std::uint32_t bar_pixel,
                      std::string* why) {
     if (width == present.window_width && height == present.window_height &&
         scale == present.scale && bar_pixel == present.bar_pixel &&
         std::memcmp(&frame, &present.frame, sizeof frame) == 0 && present.book.count > 0) {
         return true;
     }
-    WLSHM_Reset();
+    WLBUF_Reset();
     const bool whole = scale > 0 && width % scale == 0 && height % scale == 0 &&
                        frame.x % scale == 0 && frame.y % scale == 0 && frame.w % scale == 0 &&
                        frame.h % scale == 0;
@@ -316,7 +316,7 @@ bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::ui
     present.damage_all = true;
     // Two buffers from the start: the second is drawn while the compositor shows the first.
     if (!MakeBackdrop() || AddBuffer() < 0 || AddBuffer() < 0) {
-        WLSHM_Reset();
+        WLBUF_Reset();
         *why = std::string("no memory for the window's buffers: ") + std::strerror(errno);
         return false;
     }
@@ -328,7 +328,7 @@ bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::ui
     wl_region_add(opaque, 0, 0, frame.w / scale, frame.h / scale);
     wl_surface_set_opaque_region(present.surface, opaque);
     wl_region_destroy(opaque);
-    // The position and the backdrop take effect together with SDL's surface's commit.
+    // The position and the backdrop take effect together with the window's surface's commit.
     wl_subsurface_set_position(present.subsurface, frame.x / scale, frame.y / scale);
     wl_surface_attach(present.parent, present.backdrop, 0, 0);
     wl_surface_damage(present.parent, 0, 0, width / scale, height / scale);
@@ -336,7 +336,7 @@ bool WLSHM_Configure(int width, int height, int scale, WLSHM_Rect frame, std::ui
     return Flush();
 }
 
-void WLSHM_Reset() {
+void WLBUF_Reset() {
     // Our surface shows nothing until the next frame: the window's geometry takes in its
     // subsurfaces, and a frame of the old size past a new full-screen size is a protocol
     // error. A frame callback asked for now may never come: the next commit asks anew.
@@ -353,58 +353,58 @@ void WLSHM_Reset() {
     present.window_width = present.window_height = present.width = present.height = 0;
 }
 
-WLSHM_Status WLSHM_WaitFrame(int timeout_ms) {
+WLBUF_Status WLBUF_WaitFrame(int timeout_ms) {
     if (present.display == nullptr) {
-        return WLSHM_LOST;
+        return WLBUF_LOST;
     }
     return WaitFor([] { return present.frame_wanted; }, timeout_ms);
 }
 
-WLSHM_Status WLSHM_Begin(WLSHM_Target* target, int timeout_ms) {
+WLBUF_Status WLBUF_Begin(WLBUF_Target* target, int timeout_ms) {
     if (present.display == nullptr || present.lost) {
-        return WLSHM_LOST;
+        return WLBUF_LOST;
     }
     if (present.book.count == 0) {
-        return WLSHM_TIMEOUT;  // not configured: nothing to hand out
+        return WLBUF_TIMEOUT;  // not configured: nothing to hand out
     }
     // Releases that came in already.
     if (wl_display_dispatch_queue_pending(present.display, present.queue) < 0) {
         present.lost = true;
-        return WLSHM_LOST;
+        return WLBUF_LOST;
     }
-    int index = SHMROWS_Pick(present.book);
+    int index = WLBOOK_Pick(present.book);
     if (index < 0) {
         index = AddBuffer();
     }
     if (index < 0) {
-        const WLSHM_Status status =
-            WaitFor([] { return SHMROWS_Pick(present.book) >= 0; }, timeout_ms);
-        if (status != WLSHM_READY) {
+        const WLBUF_Status status =
+            WaitFor([] { return WLBOOK_Pick(present.book) >= 0; }, timeout_ms);
+        if (status != WLBUF_READY) {
             return status;
         }
-        index = SHMROWS_Pick(present.book);
+        index = WLBOOK_Pick(present.book);
     }
     present.current = index;
     target->pixels = static_cast<std::uint32_t*>(present.buffers[index].memory);
     target->pitch = present.width * BYTES_PER_PIXEL;
     target->width = present.width;
     target->height = present.height;
-    const SHMROWS_Span stale = present.book.stale[index];
+    const WLBOOK_Span stale = present.book.stale[index];
     target->stale_top = stale.top;
     target->stale_bottom = stale.bottom;
-    return WLSHM_READY;
+    return WLBUF_READY;
 }
 
-WLSHM_Status WLSHM_Commit(int damage_top, int damage_bottom) {
+WLBUF_Status WLBUF_Commit(int damage_top, int damage_bottom) {
     if (present.display == nullptr || present.lost || present.current < 0) {
-        return present.lost || present.display == nullptr ? WLSHM_LOST : WLSHM_TIMEOUT;
+        return present.lost || present.display == nullptr ? WLBUF_LOST : WLBUF_TIMEOUT;
     }
     const int index = present.current;
     present.current = -1;
     wl_surface* surface = present.surface;
     wl_surface_attach(surface, present.buffers[index].buffer, 0, 0);
-    SHMROWS_Span damage{damage_top < 0 ? 0 : damage_top,
-                        damage_bottom > present.height ? present.height : damage_bottom};
+    WLBOOK_Span damage{damage_top < 0 ? 0 : damage_top,
+                       damage_bottom > present.height ? present.height : damage_bottom};
     if (present.damage_all) {
         damage = {0, present.height};
         present.damage_all = false;
@@ -427,11 +427,11 @@ WLSHM_Status WLSHM_Commit(int damage_top, int damage_bottom) {
     }
     present.frame_wanted = false;
     wl_surface_commit(surface);
-    SHMROWS_Committed(&present.book, index, damage);
-    return Flush() ? WLSHM_READY : WLSHM_LOST;
+    WLBOOK_Committed(&present.book, index, damage);
+    return Flush() ? WLBUF_READY : WLBUF_LOST;
 }
 
-void WLSHM_Close() {
+void WLBUF_Close() {
     if (present.display == nullptr) {
         return;
     }
@@ -465,22 +465,4 @@ void WLSHM_Close() {
     }
     wl_event_queue_destroy(present.queue);
     present = Present{};
-}
-
-std::string WLSHM_NoGlLibrary() {
-    char exe[4096];
-    const ssize_t got = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (got <= 0) {
-        return "";
-    }
-    const std::string program(exe, static_cast<std::size_t>(got));
-    const std::string directory = program.substr(0, program.rfind('/') + 1);
-    // Beside the program in a build tree; installed, in its private library directory.
-    for (const std::string& place :
-         {directory + WLSHM_STUB_NAME, directory + WLSHM_STUB_INSTALLED}) {
-        if (access(place.c_str(), R_OK) == 0) {
-            return place;
-        }
-    }
-    return "";
 }

@@ -1,6 +1,6 @@
-// The handoff's system side on POSIX systems: $XDG_RUNTIME_DIR (a tmpfs of the user's own,
-// emptied at logout) or the temporary directory, mkdtemp, kill(pid, 0), and the start directory
-// held open so that it is found again even when renamed meanwhile.
+// The handoff's system side on POSIX systems (platform/desktop/handoff_os.h): $XDG_RUNTIME_DIR (a
+// tmpfs of the user's own, emptied at logout) or the temporary directory, mkdtemp, kill(pid, 0),
+// and the start directory held open so that it is found again even when renamed meanwhile.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,8 +1,6 @@
-// Screenshots: the frame last shown, exact pixels, as a PNG (libpng) under a name no file has
-// yet.
-#include "platform/sdl/sdl_screenshot.h"
+// Frames as PNG files: exact pixels, encoded by libpng, under a name no file has yet.
+#include "platform/posix/png_file.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "platform/desktop/screenshot_name.h"
+#include "platform/posix/library.h"
 
 namespace {
 
@@ -37,21 +36,13 @@ struct PngCalls {
 bool LoadPng(PngCalls* calls, std::string* why) {
     static PngCalls loaded;
     static std::string failure;
-    if (loaded.free == nullptr && failure.empty()) {
-        void* library = dlopen(PNG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (library != nullptr) {
-            loaded.write_to_memory = reinterpret_cast<decltype(loaded.write_to_memory)>(
-                dlsym(library, "png_image_write_to_memory"));
-            loaded.free = reinterpret_cast<decltype(loaded.free)>(dlsym(library, "png_image_free"));
-        }
-        if (loaded.write_to_memory == nullptr || loaded.free == nullptr) {
-            loaded = PngCalls{};
-            failure = dlerror();
-        }
-    }
+    static const bool opened = LIBRARY_Open(
+        PNG_LIBRARY,
+        {{"png_image_write_to_memory", &loaded.write_to_memory}, {"png_image_free", &loaded.free}},
+        &failure);
     *calls = loaded;
     *why = failure;
-    return loaded.free != nullptr;
+    return opened;
 }
 
 // Opens a file of that name that did not exist before; never touches one that did.
@@ -134,16 +125,12 @@ int WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
 
 }  // namespace
 
-bool SCREENSHOT_Save(const char* dir, std::time_t when, const void* pixels, int pitch, int width,
-                     int height, std::string* line) {
+bool PNGFILE_Save(const char* dir, std::time_t when, const void* pixels, int pitch, int width,
+                  int height, std::string* line) {
     std::string shown_dir = dir;
     if (char* absolute = realpath(dir, nullptr); absolute != nullptr) {
         shown_dir = absolute;
         std::free(absolute);
-    }
-    if (pixels == nullptr || width <= 0 || height <= 0) {
-        *line = "Screenshot not taken: no frame has been shown yet";
-        return false;
     }
     // Encoded in memory first, so that a failed write is the system's to explain, not libpng's.
     std::vector<std::uint8_t> png;

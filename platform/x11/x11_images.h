@@ -1,24 +1,25 @@
-// What the X11 shared-memory present asks of Xlib and MIT-SHM directly.
+// Shared images on an X display (Xlib and MIT-SHM): made, put into a window, waited for.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include <SDL.h>
+// Xlib's display as Xlib itself declares it: this header brings none of Xlib's macros.
+typedef struct _XDisplay Display;
 
-// Called by the X11 shared-memory path as it opens for window (made by SDL on its x11 driver):
+// Called by the X11 shared-memory path as it opens for window (an X window id on display):
 // true when the display is local, offers MIT-SHM, lets this process attach memory, and the
 // window's visual is TrueColor (or DirectColor) with 32-bit pixels laid out as our 0x00RRGGBB words
 // (depth 24 or 32); the window's background turns black, so that the server paints the bars. False
 // with *why otherwise; nothing is left changed then.
-bool XSHM_Open(SDL_Window* window, std::string* why);
+bool X11IMG_Open(Display* display, unsigned long window, std::string* why);
 
 // Called by the path as it closes: forgets the window. Images stay valid (they belong to the
 // display's connection, not to the window) until they are freed.
-void XSHM_Close();
+void X11IMG_Close();
 
 // A shared image: width x height pixels, rows pitch bytes apart; handle is this file's.
-struct XSHM_Image {
+struct X11IMG_Image {
     std::uint8_t* pixels = nullptr;
     int pitch = 0;
     int width = 0;
@@ -28,18 +29,18 @@ struct XSHM_Image {
 
 // Makes a shared image on the display last opened (its visual and depth), attached to the
 // server. False (and *image left empty) when the display was never opened or the memory
-// cannot be had or attached. The caller frees it with XSHM_Free.
-bool XSHM_Make(int width, int height, XSHM_Image* image);
+// cannot be had or attached. The caller frees it with X11IMG_Free.
+bool X11IMG_Make(int width, int height, X11IMG_Image* image);
 
-// Detaches and frees an image made by XSHM_Make; an empty one is left alone. Empty after.
-void XSHM_Free(XSHM_Image* image);
+// Detaches and frees an image made by X11IMG_Make; an empty one is left alone. Empty after.
+void X11IMG_Free(X11IMG_Image* image);
 
 // Puts the w x h pixels at (x, y) of image into the open window at (to_x, to_y). The server
-// reads them later: the caller must not write into them before XSHM_Sync.
-void XSHM_Put(const XSHM_Image& image, int x, int y, int w, int h, int to_x, int to_y);
+// reads them later: the caller must not write into them before X11IMG_Sync.
+void X11IMG_Put(const X11IMG_Image& image, int x, int y, int w, int h, int to_x, int to_y);
 
 // Returns once the server has done everything asked so far (read every image put).
-void XSHM_Sync();
+void X11IMG_Sync();
 
 // Has the server paint the open window's background (black) over the w x h pixels at (x, y).
-void XSHM_ClearArea(int x, int y, int w, int h);
+void X11IMG_ClearArea(int x, int y, int w, int h);

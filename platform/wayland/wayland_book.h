@@ -3,37 +3,37 @@
 #pragma once
 
 // Rows [top, bottom) of a buffer; empty when top >= bottom.
-struct SHMROWS_Span {
+struct WLBOOK_Span {
     int top = 0;
     int bottom = 0;
 };
 
 // Two buffers, and a third only while the compositor holds on to one of them.
-constexpr int SHMROWS_MAX_BUFFERS = 3;
+constexpr int WLBOOK_MAX_BUFFERS = 3;
 
-struct SHMROWS_Book {
+struct WLBOOK_Book {
     int count = 0;
-    bool busy[SHMROWS_MAX_BUFFERS] = {};
+    bool busy[WLBOOK_MAX_BUFFERS] = {};
     // Rows of each buffer that differ from the last committed frame: what must be written
     // into it, beside the frame's own changes, before it is committed.
-    SHMROWS_Span stale[SHMROWS_MAX_BUFFERS] = {};
+    WLBOOK_Span stale[WLBOOK_MAX_BUFFERS] = {};
 };
 
 // The smallest span holding both a and b (an empty one adds nothing).
-SHMROWS_Span SHMROWS_Union(SHMROWS_Span a, SHMROWS_Span b);
+WLBOOK_Span WLBOOK_Union(WLBOOK_Span a, WLBOOK_Span b);
 
 // A free buffer to draw the next frame into, the one with the fewest stale rows (ties: the
 // lowest index); -1 when the compositor holds them all.
-int SHMROWS_Pick(const SHMROWS_Book& book);
+int WLBOOK_Pick(const WLBOOK_Book& book);
 
 // Books one more buffer, free, whose rows in all are stale (it holds nothing yet); returns
-// its index, or -1 when the book holds SHMROWS_MAX_BUFFERS already.
-int SHMROWS_Add(SHMROWS_Book* book, SHMROWS_Span all);
+// its index, or -1 when the book holds WLBOOK_MAX_BUFFERS already.
+int WLBOOK_Add(WLBOOK_Book* book, WLBOOK_Span all);
 
 // Buffer index was committed with the rows in damage changed from the frame before: it now
 // holds the current frame and the compositor holds it; every other buffer is now behind by
 // those rows too.
-void SHMROWS_Committed(SHMROWS_Book* book, int index, SHMROWS_Span damage);
+void WLBOOK_Committed(WLBOOK_Book* book, int index, WLBOOK_Span damage);
 
 // The compositor let go of buffer index.
-void SHMROWS_Released(SHMROWS_Book* book, int index);
+void WLBOOK_Released(WLBOOK_Book* book, int index);

@@ -1,5 +1,5 @@
-// Reading a picture's file on POSIX systems: opened without blocking (a FIFO would wait for a
-// writer), judged by what the descriptor is, then read whole.
+// Reading a picture's file on POSIX systems (platform/desktop/picture_file.h): opened without
+// blocking (a FIFO would wait for a writer), judged by what the descriptor is, then read whole.
 #include "platform/desktop/picture_file.h"
 
 #include <fcntl.h>
