@@ -18,9 +18,9 @@ constexpr int MAX_DISPLAY = 63;
 
 constexpr const char* HELP =
     "Usage: bandroll [OPTION]... [PICTURE]\n"
-    "Rolls a band of PICTURE upward, frame after frame: any PNG, JPEG, WebP, TIFF, GIF,\n"
-    "BMP, TGA, PNM or QOI file, fitted into 640 x 480. Without one, the raw picture\n"
-    "image.raw (640 x 480, RGB, 921,600 bytes) from the current directory.\n"
+    "Rolls a band of PICTURE upward, frame after frame: a PNG, JPEG, GIF, BMP, TIFF or\n"
+    "WebP file (or any other the system decodes), fitted into 640 x 480. Without one,\n"
+    "the raw picture image.raw (640 x 480, RGB, 921,600 bytes) from the current directory.\n"
     "\n"
     "  --picture-fit=fit|fill|stretch\n"
     "                            how a picture of another shape goes into 640 x 480: whole\n"
@@ -38,8 +38,8 @@ constexpr const char* HELP =
     "  -h, --help                print this help and exit\n"
     "\n"
     "Keys: SPACE frame rate, ESC quit, F11 or Alt+Enter full screen or window,\n"
-    "F10 next scale mode, F12 screenshot, F3 frame-timing graph.\n"
-    "Drop a picture on the window to start over on it.\n"
+    "F10 next scale mode, F12 screenshot, F3 frame-timing graph, F9 the picture's\n"
+    "next fit (fit, fill, stretch). Drop a picture on the window to start over on it.\n"
     "\n"
     "F12 saves a PNG of the frame into the pictures folder (XDG_PICTURES_DIR of\n"
     "~/.config/user-dirs.dirs, else ~/Pictures), made if missing; set\n"

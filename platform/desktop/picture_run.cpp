@@ -9,6 +9,7 @@
 #include "platform/desktop/note.h"
 #include "platform/desktop/picture.h"
 #include "platform/desktop/policy.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -32,6 +33,13 @@ bool Prepare(const std::string& path, PIC_Fit fit, std::string* line) {
     return true;
 }
 
+// Ends the program's run as a close request does; BACKEND_RunAgain starts the next.
+void EndRun() {
+    if (HWND window = PLAT_MainWindow()) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+}
+
 }  // namespace
 
 bool PRUN_Start(const OPT_Options& options, std::string* line) {
@@ -50,14 +58,19 @@ bool PRUN_Dropped(const std::string& path) {
     run.path = path;
     run.again = true;
     run.note = PIC_ShownName(path);
+    EndRun();
     return true;
 }
 
-bool PRUN_NextFit() {
-    run.fit = OPT_NextFit(run.fit);
-    const std::string name = std::string("picture: ") + OPT_FitName(run.fit);
-    if (run.path.empty()) {
-        NOTE_Show(name + " (for a picture given or dropped)", BACKEND_NowNs());
+bool PRUN_NextFit(int steps) {
+    const PIC_Fit was = run.fit;
+    for (int i = 0; i < steps; ++i) {
+        run.fit = OPT_NextFit(run.fit);
+    }
+    const std::string name = std::string("Picture fit: ") + OPT_FitName(run.fit);
+    if (run.path.empty() || run.fit == was) {
+        NOTE_Show(run.path.empty() ? name + " (for a picture given or dropped)" : name,
+                  BACKEND_NowNs());
         return false;
     }
     std::string line;
@@ -67,6 +80,7 @@ bool PRUN_NextFit() {
     }
     run.again = true;
     run.note = name;
+    EndRun();
     return true;
 }
 

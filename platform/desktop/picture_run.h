@@ -13,15 +13,17 @@
 bool PRUN_Start(const OPT_Options& options, std::string* line);
 inline constexpr int PRUN_FAILED_EXIT = 1;
 
-// A file dropped on the window (UTF-8 path): loaded under the fit in force. True when the
-// backend is to end the program's run (close its window) so that the next one shows it; false
-// when it cannot be used, said in a note, the current picture going on.
+// A file dropped on the window (UTF-8 path), from the backend's event pump: loaded under the
+// fit in force. True when it is to be shown: the program's run is ended (a close request to its
+// window) so that the next one reads it. False when it cannot be used, said in a note, the
+// current picture going on.
 bool PRUN_Dropped(const std::string& path);
 
-// The fit key: the next fit, said in a note. True when the picture is to be fitted anew, and
-// the run is to end as for a drop; false when there is nothing to fit (the raw picture of the
-// current directory, or a file no longer readable, said in the note).
-bool PRUN_NextFit();
+// The fit key (F9), from the desktop's policy: the fit steps places on in the cycle (fit, fill,
+// stretch), named in a note. True when the picture is fitted anew and the run ended as for a
+// drop; false when nothing is to be fitted (no picture was given or dropped: the fit is kept for
+// the next, or the file is no longer readable, said in the note).
+bool PRUN_NextFit(int steps);
 
 // The backend's calls around the program's read of its picture (HANDOFF_Enter and
 // HANDOFF_Leave): the flip chain was made; the program called into the layer again. After a

@@ -167,12 +167,10 @@ void HandleEvent(const SDL_Event& event) {
             drop_taken = false;
             break;
         case SDL_DROPFILE:
-            // The first file of a drop; the program's run ends so that the next one shows it.
+            // The first file of a drop; a picture ends the run so that the next one shows it.
             if (!drop_taken && event.drop.file != nullptr) {
                 drop_taken = true;
-                if (PRUN_Dropped(event.drop.file)) {
-                    Post(main_window, WM_CLOSE, 0, 0);
-                }
+                delivered = PRUN_Dropped(event.drop.file) || delivered;
             }
             SDL_free(event.drop.file);
             break;

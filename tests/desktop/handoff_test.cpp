@@ -160,6 +160,16 @@ TEST_F(Handoff, ADroppedPictureRunsTheProgramOnceMore) {
     EXPECT_EQ(fs::current_path(), start_);
     EXPECT_TRUE(Entries().empty());
     EXPECT_FALSE(BACKEND_RunAgain(0));
+
+    // F9: the same picture fitted anew for the next run, once more; three steps come back to
+    // the fit in force, and nothing is fitted.
+    EXPECT_TRUE(PRUN_NextFit(1));
+    EXPECT_EQ(Entries().size(), 1u);
+    EXPECT_TRUE(BACKEND_RunAgain(0));
+    HANDOFF_Discard();
+    EXPECT_FALSE(PRUN_NextFit(3));
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_FALSE(BACKEND_RunAgain(0));
     fs::remove(photo);
 }
 

@@ -145,9 +145,10 @@ TEST(Options, HelpListsEveryOptionAndVersionNamesTheProgramBothExitingZero) {
     EXPECT_FALSE(help.run);
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_TRUE(help.error.empty());
-    for (const char* option : {"[PICTURE]", "--picture-fit=fit|fill|stretch", "--window[=WxH]",
-                               "--fullscreen", "--display=N", "--scale=fit|integer|stretch",
-                               "--verbose", "--version", "--help", "F11", "F12", "F10", "F3"}) {
+    for (const char* option :
+         {"[PICTURE]", "--picture-fit=fit|fill|stretch", "--window[=WxH]", "--fullscreen",
+          "--display=N", "--scale=fit|integer|stretch", "--verbose", "--version", "--help", "F11",
+          "F12", "F10", "F3", "F9"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
 

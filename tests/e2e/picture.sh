@@ -105,6 +105,21 @@ report "not a picture: its line, the box, exit 1" \
     "$([ -n "$box" ] && [ "$code" = 1 ] && [ "$(cat "$work/err")" = "bandroll: notes.png: Unsupported image format" ] && echo 1)" \
     "exit $code, box ${box:+shown}, $(cat "$work/err")"
 
+# ---- F9: the picture's next fit, a note naming it ------------------------------------------
+start_bandroll "$work/empty" "$bandroll" --picture-fit=stretch "$work/photos/picture.png"
+xdotool key F9
+sleep 0.6
+noted=$(note_shown && echo 1)
+window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)
+frame=$(judge band)
+report "F9: the picture fitted anew (stretch to fit), a note naming the fit" \
+    "$([ "$noted" = 1 ] && [ -n "$(offset_of "$frame")" ] && [ -n "$window" ] && echo 1)" \
+    "note ${noted:-none}, $frame $(cat "$work/err")"
+xdotool key Escape
+wait_exit 5
+report "F9: ESC exits 0, nothing left" "$([ "$code" = 0 ] && [ -z "$(left_behind)" ] && echo 1)" \
+    "exit $code $(left_behind)"
+
 # ---- "Open with": the menu entry's Exec line, run as a launcher does in its Path -------------
 entry="$(dirname "$0")/../../packaging/bandroll.desktop.in"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")

@@ -51,10 +51,8 @@ void Handle(const OSWIN_Event& event) {
             Post(WM_CLOSE, 0, 0);
             break;
         case OSWIN_EventKind::DROP:
-            // The program's run ends so that the next one shows the picture.
-            if (PRUN_Dropped(OSWIN_DroppedFile())) {
-                Post(WM_CLOSE, 0, 0);
-            }
+            // A picture ends the run so that the next one shows it.
+            delivered = PRUN_Dropped(OSWIN_DroppedFile()) || delivered;
             break;
         case OSWIN_EventKind::CURSOR:
             if (main != nullptr) {
