@@ -8,7 +8,6 @@
 #include "platform/desktop/handoff.h"
 #include "platform/desktop/note.h"
 #include "platform/desktop/picture.h"
-#include "platform/desktop/policy.h"
 #include "platform/window.h"
 
 namespace {
@@ -49,10 +48,10 @@ bool PRUN_Start(const OPT_Options& options, std::string* line) {
     return run.path.empty() || Prepare(run.path, run.fit, line);
 }
 
-bool PRUN_Dropped(const std::string& path) {
+bool PRUN_Dropped(const std::string& path, std::int64_t now_ns) {
     std::string line;
     if (!Prepare(path, run.fit, &line)) {
-        NOTE_Show(line.substr(line.find(' ') + 1), BACKEND_NowNs());
+        NOTE_Show(line.substr(line.find(' ') + 1), now_ns);
         return false;
     }
     run.path = path;
@@ -62,20 +61,19 @@ bool PRUN_Dropped(const std::string& path) {
     return true;
 }
 
-bool PRUN_NextFit(int steps) {
+bool PRUN_NextFit(int steps, std::int64_t now_ns) {
     const PIC_Fit was = run.fit;
     for (int i = 0; i < steps; ++i) {
         run.fit = OPT_NextFit(run.fit);
     }
     const std::string name = std::string("Picture fit: ") + OPT_FitName(run.fit);
     if (run.path.empty() || run.fit == was) {
-        NOTE_Show(run.path.empty() ? name + " (for a picture given or dropped)" : name,
-                  BACKEND_NowNs());
+        NOTE_Show(run.path.empty() ? name + " (for a picture given or dropped)" : name, now_ns);
         return false;
     }
     std::string line;
     if (!Prepare(run.path, run.fit, &line)) {
-        NOTE_Show(line.substr(line.find(' ') + 1), BACKEND_NowNs());
+        NOTE_Show(line.substr(line.find(' ') + 1), now_ns);
         return false;
     }
     run.again = true;
@@ -95,9 +93,9 @@ void PRUN_ChainMade() {
     }
 }
 
-void PRUN_Called() {
+void PRUN_Called(std::int64_t now_ns) {
     if (HANDOFF_Leave() && !run.note.empty()) {
-        NOTE_Show(run.note, BACKEND_NowNs());
+        NOTE_Show(run.note, now_ns);
         run.note.clear();
     }
 }

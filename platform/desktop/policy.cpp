@@ -153,7 +153,7 @@ void POLICY_ApplyKeys(bool quitting) {
         Screenshot();
     }
     // The fit is one step per press, made once: a new fit ends the run for the next to show it.
-    if (keys.fit_steps > 0 && !quitting && !PRUN_NextFit(keys.fit_steps)) {
+    if (keys.fit_steps > 0 && !quitting && !PRUN_NextFit(keys.fit_steps, BACKEND_NowNs())) {
         keys.redraw = true;  // for the note
     }
     if (keys.layout_changed) {

@@ -66,7 +66,7 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
 }
 
 void BACKEND_PumpEvents(bool wait) {
-    PRUN_Called();
+    PRUN_Called(BACKEND_NowNs());
     EVT_Pump(wait);
 }
 
@@ -176,7 +176,7 @@ LONG BACKEND_SurfacePitch(DWORD row_bytes) {
 }
 
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
-    PRUN_Called();
+    PRUN_Called(BACKEND_NowNs());
     HRESULT hr = DEV_Present(pixels, pitch, width, height);
     if (hr == DD_OK) {
         POLICY_Flipped();

@@ -170,7 +170,7 @@ void HandleEvent(const SDL_Event& event) {
             // The first file of a drop; a picture ends the run so that the next one shows it.
             if (!drop_taken && event.drop.file != nullptr) {
                 drop_taken = true;
-                delivered = PRUN_Dropped(event.drop.file) || delivered;
+                delivered = PRUN_Dropped(event.drop.file, BACKEND_NowNs()) || delivered;
             }
             SDL_free(event.drop.file);
             break;

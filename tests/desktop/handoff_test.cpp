@@ -151,23 +151,23 @@ TEST_F(Handoff, ADroppedPictureRunsTheProgramOnceMore) {
         std::ofstream out(photo, std::ios::binary);
         out << "P6\n4 3\n255\n" << std::string(36, '\x40');
     }
-    EXPECT_TRUE(PRUN_Dropped(photo.string()));
+    EXPECT_TRUE(PRUN_Dropped(photo.string(), 0));
     EXPECT_EQ(Entries().size(), 1u);
     EXPECT_TRUE(BACKEND_RunAgain(0));
     PRUN_ChainMade();
     EXPECT_NE(fs::current_path(), start_);
-    PRUN_Called();
+    PRUN_Called(0);
     EXPECT_EQ(fs::current_path(), start_);
     EXPECT_TRUE(Entries().empty());
     EXPECT_FALSE(BACKEND_RunAgain(0));
 
     // F9: the same picture fitted anew for the next run, once more; three steps come back to
     // the fit in force, and nothing is fitted.
-    EXPECT_TRUE(PRUN_NextFit(1));
+    EXPECT_TRUE(PRUN_NextFit(1, 0));
     EXPECT_EQ(Entries().size(), 1u);
     EXPECT_TRUE(BACKEND_RunAgain(0));
     HANDOFF_Discard();
-    EXPECT_FALSE(PRUN_NextFit(3));
+    EXPECT_FALSE(PRUN_NextFit(3, 0));
     EXPECT_TRUE(Entries().empty());
     EXPECT_FALSE(BACKEND_RunAgain(0));
     fs::remove(photo);

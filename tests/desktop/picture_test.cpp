@@ -691,7 +691,7 @@ TEST_F(Files, BadInputIsRefusedWithItsReasonAtStartUpAndWhenDropped) {
         EXPECT_GT(reason.size(), name.size() + 2);
 
         // Dropped: a note says it, the picture in force stays, nothing is handed over.
-        EXPECT_FALSE(PRUN_Dropped(path));
+        EXPECT_FALSE(PRUN_Dropped(path, BACKEND_NowNs()));
         EXPECT_GT(NOTE_Rect(SCALE_Rect{0, 0, 640, 480}, BACKEND_NowNs()).w, 0);
         EXPECT_FALSE(BACKEND_RunAgain(0));
         EXPECT_TRUE(Runtime().empty());

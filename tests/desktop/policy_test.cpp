@@ -40,7 +40,7 @@ constexpr unsigned ESC = 0x1B;
 
 }  // namespace
 
-bool PRUN_NextFit(int steps) {
+bool PRUN_NextFit(int steps, std::int64_t /*now_ns*/) {
     backend.fit_steps.push_back(steps);
     return backend.fitted;
 }

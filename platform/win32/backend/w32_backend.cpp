@@ -74,7 +74,7 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
 }
 
 void BACKEND_PumpEvents(bool wait) {
-    PRUN_Called();
+    PRUN_Called(BACKEND_NowNs());
     W32EVT_Pump(wait);
 }
 
@@ -147,7 +147,7 @@ LONG BACKEND_SurfacePitch(DWORD row_bytes) {
 }
 
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
-    PRUN_Called();
+    PRUN_Called(BACKEND_NowNs());
     HRESULT hr = W32DEV_Present(pixels, pitch, width, height);
     if (hr == DD_OK) {
         POLICY_Flipped();

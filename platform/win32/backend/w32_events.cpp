@@ -52,7 +52,7 @@ void Handle(const OSWIN_Event& event) {
             break;
         case OSWIN_EventKind::DROP:
             // A picture ends the run so that the next one shows it.
-            delivered = PRUN_Dropped(OSWIN_DroppedFile()) || delivered;
+            delivered = PRUN_Dropped(OSWIN_DroppedFile(), BACKEND_NowNs()) || delivered;
             break;
         case OSWIN_EventKind::CURSOR:
             if (main != nullptr) {
