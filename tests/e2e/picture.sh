@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end run of bandroll on the user's own picture under a virtual X server: given as the
 # argument (absolute, relative, a name with spaces and UTF-8), dropped on the window by a drag
-# source of the test's own, bad ones refused at start-up and when dropped; nothing written into
-# the user's folders, nothing left in the runtime directory.
+# source of the test's own, bad ones refused at start-up and when dropped, F9, the menu entry's
+# Exec line; then the argument on a nested weston. Nothing written into the user's folders,
+# nothing left in the runtime directory.
 #
 #   picture.sh BANDROLL E2E_FRAMES E2E_XDND
 #
@@ -45,7 +46,10 @@ start_bandroll() {  # start_bandroll DIR [ENV ARGUMENT...]
 }
 
 # left_behind: what the runtime directory and the start directory hold (nothing, or a failure).
-left_behind() { find "$XDG_RUNTIME_DIR" "$work/empty" -mindepth 1 | tr '\n' ' '; }
+left_behind() {
+    find "$XDG_RUNTIME_DIR" -mindepth 1 -maxdepth 1 -name 'bandroll-*' | tr '\n' ' '
+    find "$work/empty" -mindepth 1 | tr '\n' ' '
+}
 
 # note_shown: whether the note's panel (its background, 0x203050) shows in the top rows.
 note_shown() {
@@ -201,6 +205,31 @@ report "drop in a window: still a window of 800x600" "$([ "$size" = 800x600 ] &&
 xdotool key Escape
 wait_exit 5
 stop_x
+
+# ---- On Wayland (a nested weston): the argument ------------------------------------------------
+# shellcheck source=tests/e2e/weston.sh
+. "$(dirname "$0")/weston.sh"
+if [ -n "$(weston_missing)" ]; then
+    echo "(Wayland left out: $(weston_missing) is missing)"
+elif start_weston --width=640 --height=480; then
+    screen_width=$wl_width
+    screen_height=$wl_height
+    shot() { wl_shot "$1"; }
+    (cd "$work/empty" && exec "$bandroll" "$work/photos/my été photo.png") >"$work/out" \
+        2>"$work/err" &
+    pid=$!
+    groups+=("$pid")
+    sleep 1.5
+    frame=$(judge frame)
+    report "Wayland: the argument's picture rolls, nothing left while it runs" \
+        "$([ -n "$(offset_of "$frame")" ] && [ -z "$(left_behind)" ] && echo 1)" \
+        "$frame $(left_behind) $(cat "$work/err")"
+    kill -TERM "$pid"
+    wait_exit 5
+    report "Wayland: SIGTERM exits 0, nothing left" \
+        "$([ "$code" = 0 ] && [ -z "$(left_behind)" ] && echo 1)" "exit $code $(left_behind)"
+    stop_weston
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
