@@ -11,13 +11,13 @@
 namespace {
 
 // The effect's sizes are fixed, whatever the display is configured to.
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr int kPixels = kWidth * kHeight;
-constexpr std::size_t kImageBytes = std::size_t{kPixels} * sizeof(std::uint32_t);
-constexpr int kBandHeight = FFX_BAND_BOTTOM - FFX_BAND_TOP;
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr int PIXELS = WIDTH * HEIGHT;
+constexpr std::size_t IMAGE_BYTES = std::size_t{PIXELS} * sizeof(std::uint32_t);
+constexpr int BAND_HEIGHT = FFX_BAND_BOTTOM - FFX_BAND_TOP;
 constexpr const char* kPictureName = "image.raw";
-constexpr std::size_t kFileBytes = std::size_t{kPixels} * 3;
+constexpr std::size_t FILE_BYTES = std::size_t{PIXELS} * 3;
 
 std::uint32_t* SourceImage = nullptr;
 int ScrollCounter = 0;
@@ -30,7 +30,7 @@ void FFX_Report(const char* reason) {
 }  // namespace
 
 int FFX_Init(std::uint8_t* framebuffer) {
-    SourceImage = new (std::nothrow) std::uint32_t[kPixels];
+    SourceImage = new (std::nothrow) std::uint32_t[PIXELS];
     if (SourceImage == nullptr) {
         FFX_Report(std::strerror(ENOMEM));
         return 0;
@@ -43,24 +43,24 @@ int FFX_Init(std::uint8_t* framebuffer) {
     }
     // One read into the tail of the picture's own memory, then the bytes are spread into
     // pixels front to back: pixel i's word ends at byte 4i + 3, below the bytes of pixel i + 1
-    // at kTail + 3i + 3, so no byte is overwritten before it is read. A byte-at-a-time read
+    // at TAIL + 3i + 3, so no byte is overwritten before it is read. A byte-at-a-time read
     // cost several milliseconds of start-up.
     // A read stops at the end or at an error; the missing bytes count as EOF (-1), all bits
     // set: a pixel missing any byte becomes 0xFFFFFFFF.
-    constexpr std::size_t kTail = kImageBytes - kFileBytes;
+    constexpr std::size_t TAIL = IMAGE_BYTES - FILE_BYTES;
     auto* bytes = reinterpret_cast<std::uint8_t*>(SourceImage);
     errno = 0;
-    const std::size_t bytes_read = std::fread(bytes + kTail, 1, kFileBytes, file);
+    const std::size_t bytes_read = std::fread(bytes + TAIL, 1, FILE_BYTES, file);
     const int read_error = std::ferror(file) != 0 ? errno : 0;
     const std::size_t whole = bytes_read / 3;
     for (std::size_t i = 0; i < whole; ++i) {
-        const std::uint8_t* in = bytes + kTail + 3 * i;
+        const std::uint8_t* in = bytes + TAIL + 3 * i;
         const std::uint32_t red = in[0];
         const std::uint32_t green = in[1];
         const std::uint32_t blue = in[2];
         SourceImage[i] = red << 16 | green << 8 | blue;
     }
-    for (std::size_t i = whole; i < std::size_t{kPixels}; ++i) {
+    for (std::size_t i = whole; i < std::size_t{PIXELS}; ++i) {
         SourceImage[i] = 0xFFFFFFFFu;
     }
     const bool failed = std::ferror(file) != 0;
@@ -71,11 +71,11 @@ int FFX_Init(std::uint8_t* framebuffer) {
         FFX_Shutdown();
         return 0;
     }
-    if (bytes_read < kFileBytes) {
+    if (bytes_read < FILE_BYTES) {
         std::fprintf(stderr, "%s: %zu of %zu bytes read, the rest of the picture is white\n",
-                     kPictureName, bytes_read, kFileBytes);
+                     kPictureName, bytes_read, FILE_BYTES);
     }
-    std::memcpy(framebuffer, SourceImage, kImageBytes);
+    std::memcpy(framebuffer, SourceImage, IMAGE_BYTES);
     ScrollCounter = 8;
     return 1;
 }
@@ -85,29 +85,29 @@ int FFX_Init(std::uint8_t* framebuffer) {
 // is written once, nothing is allocated and restore and roll cost about one frame copy.
 void FFX_Update(std::uint8_t* framebuffer, float /*seconds*/) {
     ScrollCounter = FFX_NextScrollCounter(ScrollCounter);
-    const int offset = ScrollCounter % kBandHeight;
+    const int offset = ScrollCounter % BAND_HEIGHT;
     auto* frame = reinterpret_cast<std::uint32_t*>(framebuffer);
-    constexpr std::size_t kRowBytes = std::size_t{kWidth} * sizeof(std::uint32_t);
-    constexpr std::size_t kLeftBytes = std::size_t{FFX_BAND_LEFT} * sizeof(std::uint32_t);
-    constexpr std::size_t kBandBytes =
+    constexpr std::size_t ROW_BYTES = std::size_t{WIDTH} * sizeof(std::uint32_t);
+    constexpr std::size_t LEFT_BYTES = std::size_t{FFX_BAND_LEFT} * sizeof(std::uint32_t);
+    constexpr std::size_t BAND_BYTES =
         std::size_t{FFX_BAND_RIGHT - FFX_BAND_LEFT} * sizeof(std::uint32_t);
-    constexpr std::size_t kRightBytes = kRowBytes - kLeftBytes - kBandBytes;
-    std::memcpy(frame, SourceImage, std::size_t{FFX_BAND_TOP} * kRowBytes);
-    for (int r = 0; r < kBandHeight; ++r) {
-        const std::ptrdiff_t row = std::ptrdiff_t{FFX_BAND_TOP + r} * kWidth;
+    constexpr std::size_t RIGHT_BYTES = ROW_BYTES - LEFT_BYTES - BAND_BYTES;
+    std::memcpy(frame, SourceImage, std::size_t{FFX_BAND_TOP} * ROW_BYTES);
+    for (int r = 0; r < BAND_HEIGHT; ++r) {
+        const std::ptrdiff_t row = std::ptrdiff_t{FFX_BAND_TOP + r} * WIDTH;
         int from = r + offset;
-        if (from >= kBandHeight) {
-            from -= kBandHeight;
+        if (from >= BAND_HEIGHT) {
+            from -= BAND_HEIGHT;
         }
         const std::uint32_t* rolled =
-            SourceImage + std::ptrdiff_t{FFX_BAND_TOP + from} * kWidth + FFX_BAND_LEFT;
-        std::memcpy(frame + row, SourceImage + row, kLeftBytes);
-        std::memcpy(frame + row + FFX_BAND_LEFT, rolled, kBandBytes);
-        std::memcpy(frame + row + FFX_BAND_RIGHT, SourceImage + row + FFX_BAND_RIGHT, kRightBytes);
+            SourceImage + std::ptrdiff_t{FFX_BAND_TOP + from} * WIDTH + FFX_BAND_LEFT;
+        std::memcpy(frame + row, SourceImage + row, LEFT_BYTES);
+        std::memcpy(frame + row + FFX_BAND_LEFT, rolled, BAND_BYTES);
+        std::memcpy(frame + row + FFX_BAND_RIGHT, SourceImage + row + FFX_BAND_RIGHT, RIGHT_BYTES);
     }
-    const std::ptrdiff_t below = std::ptrdiff_t{FFX_BAND_BOTTOM} * kWidth;
+    const std::ptrdiff_t below = std::ptrdiff_t{FFX_BAND_BOTTOM} * WIDTH;
     std::memcpy(frame + below, SourceImage + below,
-                std::size_t{kHeight - FFX_BAND_BOTTOM} * kRowBytes);
+                std::size_t{HEIGHT - FFX_BAND_BOTTOM} * ROW_BYTES);
 }
 
 void FFX_Shutdown() {
@@ -119,7 +119,7 @@ int FFX_NextScrollCounter(int counter) {
     // The roll only sees the count modulo the band height, so stepping back by a multiple of it
     // changes nothing on screen.
     if (counter == INT_MAX) {
-        counter -= INT_MAX / kBandHeight * kBandHeight;
+        counter -= INT_MAX / BAND_HEIGHT * BAND_HEIGHT;
     }
     return counter + 1;
 }
@@ -143,16 +143,16 @@ void FFX_ScrollRect(std::uint32_t* pixels, int left, int top, int right, int bot
         return;
     }
     const std::size_t rowBytes = std::size_t(w) * sizeof(std::uint32_t);
-    std::uint32_t* rect = pixels + std::ptrdiff_t{top} * kWidth + left;
+    std::uint32_t* rect = pixels + std::ptrdiff_t{top} * WIDTH + left;
     for (int r = 0; r < offset; ++r) {
-        std::memcpy(scratch + std::ptrdiff_t{r} * w, rect + std::ptrdiff_t{r} * kWidth, rowBytes);
+        std::memcpy(scratch + std::ptrdiff_t{r} * w, rect + std::ptrdiff_t{r} * WIDTH, rowBytes);
     }
     for (int r = 0; r < h - offset; ++r) {
-        std::memcpy(rect + std::ptrdiff_t{r} * kWidth, rect + std::ptrdiff_t{r + offset} * kWidth,
+        std::memcpy(rect + std::ptrdiff_t{r} * WIDTH, rect + std::ptrdiff_t{r + offset} * WIDTH,
                     rowBytes);
     }
     for (int r = 0; r < offset; ++r) {
-        std::memcpy(rect + std::ptrdiff_t{h - offset + r} * kWidth, scratch + std::ptrdiff_t{r} * w,
+        std::memcpy(rect + std::ptrdiff_t{h - offset + r} * WIDTH, scratch + std::ptrdiff_t{r} * w,
                     rowBytes);
     }
     delete[] scratch;

@@ -10,7 +10,9 @@
 #
 # Defaults: build-bench (configured Release if missing), 5 rounds, both display servers;
 # wlshm: only the wl_shm programs and bandroll on weston. BASELINE=PATH names another bandroll
-# binary (an earlier build) that runs as "baseline" in the same X11 rounds.
+# binary (an earlier build, with its libbandroll-nogl.so beside it) that runs as "baseline" in
+# the same rounds, on X11 and on weston. X11_SIZES and WAYLAND_SIZES pick the screens (say
+# X11_SIZES="640x480 1920x1080").
 #
 # CPU is read from /proc/PID/task/*/schedstat (nanoseconds on a CPU) of the program and of the
 # display server; frames are counted from the band's roll, which every program advances one
@@ -281,10 +283,12 @@ elif [ "$have_weston" = 1 ]; then
     wl_programs=(bandroll bandroll-opengles2 floor)
     [ "$only" = wlshm ] && wl_programs=(bandroll)
     [ -x "$wlshm_floor" ] && wl_programs+=(wlshm wlshm-libdecor wlshm-floor)
-    for size in 640x480 1280x960; do
+    [ -n "${BASELINE:-}" ] && wl_programs+=(baseline)
+    read -r -a wl_sizes <<<"${WAYLAND_SIZES:-640x480 1280x960}"
+    for size in "${wl_sizes[@]}"; do
         start_weston --width="${size%x*}" --height="${size#*x}" || continue
         server="$weston $xvfb"  # the compositor and the X server it draws its output on
-        rm -f "$work"/bandroll* "$work"/floor* "$work"/wlshm*
+        rm -f "$work"/bandroll* "$work"/floor* "$work"/wlshm* "$work"/baseline
         for _ in $(seq "$rounds"); do
             for name in "${wl_programs[@]}"; do
                 round "$name"
@@ -301,6 +305,11 @@ elif [ "$have_weston" = 1 ]; then
             goals[8-$size]=$(printf 'goal 8, weston %s: bandroll %.3f ms/frame (client + compositor) against wlshm_floor %.3f: %.2fx (goal 1.3x at most); VmHWM %.1f MB, floor %.1f MB (goal 25 MB at most)' \
                 "$size" "$(total bandroll)" "$(total wlshm-floor)" "$(calc "$(total bandroll) / $(total wlshm-floor)")" \
                 "$(calc "$(column bandroll 4) / 1024")" "$(calc "$(column wlshm-floor 4) / 1024")")
+        fi
+        if [ -s "$work/baseline" ] && [ -s "$work/bandroll" ]; then
+            goals[10-$size]=$(printf 'weston %s: bandroll %.3f ms/frame (client + compositor), baseline %.3f: %.3fx; VmHWM %.1f MB, baseline %.1f MB' \
+                "$size" "$(total bandroll)" "$(total baseline)" "$(calc "$(total bandroll) / $(total baseline)")" \
+                "$(calc "$(column bandroll 4) / 1024")" "$(calc "$(column baseline 4) / 1024")")
         fi
         if [ "$size" = 640x480 ] && [ -x "$wlshm_floor" ]; then
             pacing bandroll wayland >"$work/pacing-bandroll"
@@ -323,7 +332,8 @@ fi
     --benchmark_repetitions=5 2>/dev/null | awk '/^  BM_Update / {printf "goal 1: FFX_Update %s %s against one frame memcpy %s %s: %s (goal 1.10x at most)", $2, $3, $5, $6, $8}')
 
 echo "== goals =="
-for key in 1 2-640x480 2-1920x1080 2-3840x2160 3 4 5 6 6-640x480 6-1280x960 7-640x480 7-1280x960 \
-    8-640x480 8-1280x960 9; do
+for key in 1 2-640x480 2-1280x960 2-1920x1080 2-3840x2160 3 4 5 6 6-640x480 6-1280x960 6-1920x1080 \
+    7-640x480 7-1280x960 7-1920x1080 8-640x480 8-1280x960 8-1920x1080 9 10-640x480 10-1280x960 \
+    10-1920x1080; do
     [ -n "${goals[$key]:-}" ] && echo "${goals[$key]}"
 done

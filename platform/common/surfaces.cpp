@@ -15,10 +15,10 @@ const GUID IID_IDirectDraw7 = {
 namespace {
 
 // Larger modes or pitches are refused rather than risk an allocation that cannot succeed.
-constexpr DWORD kMaxModeSide = 16384;
-constexpr std::uint64_t kMaxSurfaceBytes = std::uint64_t{1} << 30;
+constexpr DWORD MAX_MODE_SIDE = 16384;
+constexpr std::uint64_t MAX_SURFACE_BYTES = std::uint64_t{1} << 30;
 
-constexpr DWORD kChainCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+constexpr DWORD CHAIN_CAPS = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
 
 bool fails(const char* call, HRESULT* hr) {
     *hr = DD_OK;
@@ -101,7 +101,7 @@ std::size_t chain_stride(LONG pitch) {
 // Bytes a buffer at this pitch takes, 0 when that is more than the layer allows.
 std::uint64_t chain_bytes(LONG pitch) {
     const std::uint64_t bytes = std::uint64_t{chain_stride(pitch)} * chain_data.height;
-    return bytes > kMaxSurfaceBytes ? 0 : bytes;
+    return bytes > MAX_SURFACE_BYTES ? 0 : bytes;
 }
 
 // Gives both buffers memory for pitch, the backend's where it supplies it, filled so that
@@ -194,7 +194,7 @@ HRESULT ChainSurface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD /*flags*/, HA
     desc->lPitch = chain_data.pitch;
     desc->dwBackBufferCount = is_primary ? 1 : 0;
     desc->lpSurface = memory;
-    desc->ddsCaps = DDSCAPS2{is_primary ? kChainCaps : DDSCAPS_BACKBUFFER | DDSCAPS_FLIP, 0, 0, 0};
+    desc->ddsCaps = DDSCAPS2{is_primary ? CHAIN_CAPS : DDSCAPS_BACKBUFFER | DDSCAPS_FLIP, 0, 0, 0};
     return DD_OK;
 }
 
@@ -338,7 +338,7 @@ HRESULT Device::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD /*ref
     if (!chain_data.exclusive) {
         return DDERR_NOEXCLUSIVEMODE;
     }
-    if (bpp != 32 || width == 0 || height == 0 || width > kMaxModeSide || height > kMaxModeSide) {
+    if (bpp != 32 || width == 0 || height == 0 || width > MAX_MODE_SIDE || height > MAX_MODE_SIDE) {
         return DDERR_UNSUPPORTEDMODE;
     }
     hr = BACKEND_SetDisplayMode(width, height, bpp);
@@ -362,7 +362,7 @@ HRESULT Device::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** surfac
         desc->dwSize != sizeof(DDSURFACEDESC2) ||
         (desc->dwFlags & (DDSD_CAPS | DDSD_BACKBUFFERCOUNT)) !=
             (DDSD_CAPS | DDSD_BACKBUFFERCOUNT) ||
-        desc->ddsCaps.dwCaps != kChainCaps || desc->dwBackBufferCount != 1) {
+        desc->ddsCaps.dwCaps != CHAIN_CAPS || desc->dwBackBufferCount != 1) {
         return DDERR_INVALIDPARAMS;
     }
     if (!chain_data.exclusive) {

@@ -21,18 +21,18 @@ struct PlatDeviceContext {
 
 namespace {
 
-constexpr std::uint32_t kOpaqueBackground = 0x00FFFFFF;
+constexpr std::uint32_t OPAQUE_BACKGROUND = 0x00FFFFFF;
 
 // One context per surface of the flip chain.
-constexpr int kContexts = 2;
+constexpr int CONTEXTS = 2;
 
-struct TextData {
-    PlatDeviceContext contexts[kContexts] = {};
+struct ContextPool {
+    PlatDeviceContext contexts[CONTEXTS] = {};
 };
-TextData data;
+ContextPool context_pool;
 
 PlatDeviceContext* open_context(HDC hdc) {
-    for (PlatDeviceContext& dc : data.contexts) {
+    for (PlatDeviceContext& dc : context_pool.contexts) {
         if (&dc == hdc && dc.open) {
             return &dc;
         }
@@ -66,7 +66,7 @@ void blit(const PlatDeviceContext& dc, const BACKEND_Glyphs& glyphs, int x, int 
             if (!glyph && !opaque) {
                 continue;
             }
-            const std::uint32_t word = glyph ? ink : kOpaqueBackground;
+            const std::uint32_t word = glyph ? ink : OPAQUE_BACKGROUND;
             std::memcpy(dst + (x + col) * 4, &word, sizeof word);
         }
     }
@@ -75,7 +75,7 @@ void blit(const PlatDeviceContext& dc, const BACKEND_Glyphs& glyphs, int x, int 
 }  // namespace
 
 HDC PLAT_OpenDC(BYTE* pixels, LONG stride, DWORD width, DWORD height) {
-    for (PlatDeviceContext& dc : data.contexts) {
+    for (PlatDeviceContext& dc : context_pool.contexts) {
         if (!dc.open) {
             dc = PlatDeviceContext{true, pixels, stride, width, height, OPAQUE, 0};
             return &dc;
@@ -94,7 +94,7 @@ bool PLAT_CloseDC(HDC hdc) {
 }
 
 void PLAT_ResetText() {
-    data = TextData{};
+    context_pool = ContextPool{};
 }
 
 int SetBkMode(HDC hdc, int mode) {

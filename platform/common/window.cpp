@@ -42,12 +42,12 @@ struct WindowClass {
 };
 
 // Class atoms start where string atoms do, so that none is 0.
-constexpr ATOM kFirstAtom = 0xC000;
+constexpr ATOM FIRST_ATOM = 0xC000;
 
 PlatIcon app_icon{};
 PlatCursor arrow_cursor{};
 
-struct WindowData {
+struct WindowSystem {
     std::vector<WindowClass> classes;
     // Every window since the last reset, destroyed ones too, so a dead handle never aliases
     // a live one.
@@ -60,7 +60,7 @@ struct WindowData {
     bool screen_saver_allowed = true;
     bool monitor_power_allowed = true;
 };
-WindowData data;
+WindowSystem window_system;
 
 bool fails(const char* call) {
     HRESULT ignored = 0;
@@ -71,7 +71,7 @@ const WindowClass* find_class(LPCSTR name) {
     if (name == nullptr) {
         return nullptr;
     }
-    for (const WindowClass& wc : data.classes) {
+    for (const WindowClass& wc : window_system.classes) {
         if (wc.name == name) {
             return &wc;
         }
@@ -89,22 +89,22 @@ LRESULT send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool message_ready() {
-    return !data.queue.empty() || data.quit_pending;
+    return !window_system.queue.empty() || window_system.quit_pending;
 }
 
 // Copies the next message out, taking it off the queue when remove is set. Only called when
 // message_ready().
 void take_message(MSG* msg, bool remove) {
-    if (!data.queue.empty()) {
-        *msg = data.queue.front();
+    if (!window_system.queue.empty()) {
+        *msg = window_system.queue.front();
         if (remove) {
-            data.queue.pop_front();
+            window_system.queue.pop_front();
         }
         return;
     }
-    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(data.quit_code), 0, 0};
+    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(window_system.quit_code), 0, 0};
     if (remove) {
-        data.quit_pending = false;
+        window_system.quit_pending = false;
     }
 }
 
@@ -113,17 +113,17 @@ bool filters_ok(const MSG* msg, HWND hwnd, UINT min, UINT max) {
 }
 
 void set_cursor(HCURSOR cursor) {
-    data.cursor = cursor;
+    window_system.cursor = cursor;
     BACKEND_ShowCursor(cursor != nullptr);
 }
 
 void allow_screen_saver(bool allowed) {
-    data.screen_saver_allowed = allowed;
+    window_system.screen_saver_allowed = allowed;
     BACKEND_AllowScreenSaver(allowed);
 }
 
 void allow_monitor_power(bool allowed) {
-    data.monitor_power_allowed = allowed;
+    window_system.monitor_power_allowed = allowed;
     BACKEND_AllowMonitorPower(allowed);
 }
 
@@ -133,7 +133,7 @@ bool PLAT_IsWindow(HWND hwnd) {
     if (hwnd == nullptr) {
         return false;
     }
-    for (const auto& w : data.windows) {
+    for (const auto& w : window_system.windows) {
         if (w.get() == hwnd) {
             return w->alive;
         }
@@ -146,10 +146,10 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
         wc->lpszClassName == nullptr || find_class(wc->lpszClassName) != nullptr) {
         return 0;
     }
-    data.classes.push_back({wc->lpszClassName, wc->lpfnWndProc, wc->hCursor, *wc,
-                            wc->lpszMenuName != nullptr ? wc->lpszMenuName : "",
-                            wc->lpszMenuName != nullptr});
-    return static_cast<ATOM>(kFirstAtom + data.classes.size() - 1);
+    window_system.classes.push_back({wc->lpszClassName, wc->lpfnWndProc, wc->hCursor, *wc,
+                                     wc->lpszMenuName != nullptr ? wc->lpszMenuName : "",
+                                     wc->lpszMenuName != nullptr});
+    return static_cast<ATOM>(FIRST_ATOM + window_system.classes.size() - 1);
 }
 
 HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int x,
@@ -180,9 +180,9 @@ HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, D
                                        .visible = false,
                                        .focused = false,
                                        .alive = true};
-    data.windows.push_back(std::move(window));
+    window_system.windows.push_back(std::move(window));
     if (!BACKEND_WindowCreated(hwnd, hwnd->title.c_str(), nWidth, nHeight)) {
-        data.windows.pop_back();
+        window_system.windows.pop_back();
         return nullptr;
     }
     return hwnd;
@@ -208,8 +208,8 @@ HWND SetFocus(HWND hwnd) {
     if (fails("SetFocus") || !PLAT_IsWindow(hwnd)) {
         return nullptr;
     }
-    HWND previous = PLAT_IsWindow(data.focus) ? data.focus : nullptr;
-    data.focus = hwnd;
+    HWND previous = PLAT_IsWindow(window_system.focus) ? window_system.focus : nullptr;
+    window_system.focus = hwnd;
     BACKEND_WindowFocused(hwnd);
     return previous;
 }
@@ -222,8 +222,8 @@ BOOL DestroyWindow(HWND hwnd) {
     hwnd->destroying = true;
     send(hwnd, WM_DESTROY, 0, 0);
     hwnd->alive = false;
-    if (data.focus == hwnd) {
-        data.focus = nullptr;
+    if (window_system.focus == hwnd) {
+        window_system.focus = nullptr;
     }
     BACKEND_WindowDestroyed(hwnd);
     return TRUE;
@@ -275,7 +275,7 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return FALSE;
     }
     // The program never reads a message's time; stamping it would read (and advance) a clock.
-    data.queue.push_back(MSG{hwnd, msg, wParam, lParam, 0});
+    window_system.queue.push_back(MSG{hwnd, msg, wParam, lParam, 0});
     return TRUE;
 }
 
@@ -283,8 +283,8 @@ void PostQuitMessage(int nExitCode) {
     if (fails("PostQuitMessage")) {
         return;
     }
-    data.quit_pending = true;
-    data.quit_code = nExitCode;
+    window_system.quit_pending = true;
+    window_system.quit_code = nExitCode;
 }
 
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
@@ -342,7 +342,7 @@ HCURSOR SetCursor(HCURSOR hCursor) {
     if (fails("SetCursor") || (hCursor != nullptr && hCursor != &arrow_cursor)) {
         return nullptr;
     }
-    HCURSOR previous = data.cursor;
+    HCURSOR previous = window_system.cursor;
     set_cursor(hCursor);
     return previous;
 }
@@ -392,10 +392,10 @@ bool PLAT_WindowRecordOf(HWND hwnd, PLAT_WindowRecord* record) {
     if (hwnd == nullptr || record == nullptr) {
         return false;
     }
-    for (const auto& w : data.windows) {
+    for (const auto& w : window_system.windows) {
         if (w.get() == hwnd) {
             *record = w->record;
-            record->focused = w->alive && data.focus == hwnd;
+            record->focused = w->alive && window_system.focus == hwnd;
             record->alive = w->alive;
             return true;
         }
@@ -404,7 +404,7 @@ bool PLAT_WindowRecordOf(HWND hwnd, PLAT_WindowRecord* record) {
 }
 
 HWND PLAT_MainWindow() {
-    for (auto it = data.windows.rbegin(); it != data.windows.rend(); ++it) {
+    for (auto it = window_system.windows.rbegin(); it != window_system.windows.rend(); ++it) {
         if ((*it)->alive) {
             return it->get();
         }
@@ -413,15 +413,15 @@ HWND PLAT_MainWindow() {
 }
 
 bool PLAT_CursorVisible() {
-    return data.cursor != nullptr;
+    return window_system.cursor != nullptr;
 }
 bool PLAT_ScreenSaverAllowed() {
-    return data.screen_saver_allowed;
+    return window_system.screen_saver_allowed;
 }
 bool PLAT_MonitorPowerAllowed() {
-    return data.monitor_power_allowed;
+    return window_system.monitor_power_allowed;
 }
 
 void PLAT_ResetWindows() {
-    data = WindowData{};
+    window_system = WindowSystem{};
 }

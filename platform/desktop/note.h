@@ -18,7 +18,9 @@ void NOTE_Show(const std::string& text, std::int64_t now_ns);
 // Where the note goes over a frame shown at frame (output pixels) at now_ns: a tenth of the
 // frame down from its top (below the program's frame rate), centred, at its own size (its text's
 // width, 24 rows high) on frames under 960 rows and in whole multiples from there, as the graph; a
-// text too wide for the frame is cut on its left, so that the file's name stays. Empty (w == 0)
+// text too wide for the frame keeps its verdict (up to its first ": ") and its end (the file's
+// name, the reason), "..." in place of its middle, or only its end where the frame cannot hold
+// both. Empty (w == 0)
 // when there is no note by now_ns (none shown, or its time is up) or the frame is too small to hold
 // one.
 SCALE_Rect NOTE_Rect(SCALE_Rect frame, std::int64_t now_ns);

@@ -56,6 +56,30 @@ std::string ReadValue(std::string_view value, std::string_view home) {
     return text.front() == '/' ? WithoutTrailingSlash(text) : std::string();
 }
 
+// Where the system answers that a name is taken (error) which nothing can be found at, that
+// name, on the way to folder, is a link to nothing (a drive not there): says so, and where it
+// points when that can be read. Empty otherwise.
+std::string BrokenLink(const std::string& folder, std::error_code error) {
+    namespace fs = std::filesystem;
+    if (error != std::errc::file_exists) {
+        return "";
+    }
+    std::error_code ignored;
+    fs::path broken;
+    for (fs::path at = folder; !at.empty() && at != at.parent_path() &&
+                               fs::status(at, ignored).type() == fs::file_type::not_found;
+         at = at.parent_path()) {
+        broken = at;
+    }
+    if (broken.empty()) {
+        return "";
+    }
+    const std::string target = fs::read_symlink(broken, ignored).string();
+    return (broken == fs::path(folder) ? std::string() : broken.string() + " is ") +
+           (target.empty() ? std::string("a link to a folder that is not there")
+                           : "a link to " + target + ", which is not there");
+}
+
 }  // namespace
 
 std::string SHOT_PicturesEntry(std::string_view user_dirs, std::string_view home) {
@@ -118,6 +142,10 @@ bool SHOT_MakeFolder(const std::string& folder, std::string* why) {
     if (!error) {
         error = std::make_error_code(std::errc::not_a_directory);
     }
-    *why = "Screenshot not saved: cannot make the folder " + folder + " (" + error.message() + ")";
+    std::string reason = BrokenLink(folder, error);
+    if (reason.empty()) {
+        reason = error.message();
+    }
+    *why = "Screenshot not saved: cannot make the folder " + folder + " (" + reason + ")";
     return false;
 }

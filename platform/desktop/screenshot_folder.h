@@ -33,5 +33,5 @@ std::string SHOT_PicturesEntry(std::string_view user_dirs, std::string_view home
 bool SHOT_Folder(const SHOT_Places& places, std::string* folder, std::string* why);
 
 // Makes folder and its missing parents. False with *why (a line for the user, the system's
-// reason) when it cannot be had as a folder.
+// reason, or the link to nothing that stands in its way) when it cannot be had as a folder.
 bool SHOT_MakeFolder(const std::string& folder, std::string* why);

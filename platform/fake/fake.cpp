@@ -46,7 +46,7 @@ struct KeptFrame {
     std::vector<std::uint32_t> pixels;
 };
 
-struct FakeData {
+struct Scripted {
     std::vector<Event> events;  // in scripted order
     std::vector<Fault> faults;
     std::map<std::string, unsigned, std::less<>> counts;
@@ -77,18 +77,18 @@ struct FakeData {
     bool screen_saver_allowed = true;
     bool monitor_power_allowed = true;
 };
-FakeData data;
+Scripted scripted;
 
 unsigned& count_of(const char* call) {
-    auto it = data.counts.find(std::string_view(call));
-    if (it == data.counts.end()) {
-        it = data.counts.emplace(call, 0).first;
+    auto it = scripted.counts.find(std::string_view(call));
+    if (it == scripted.counts.end()) {
+        it = scripted.counts.emplace(call, 0).first;
     }
     return it->second;
 }
 
 void own_quit(int code) {
-    data.bypass = true;
+    scripted.bypass = true;
     PostQuitMessage(code);
 }
 
@@ -97,7 +97,7 @@ bool due(const Event& e) {
         case FAKE_When::NOW:
             return true;
         case FAKE_When::AFTER_FLIP:
-            return data.frame_count >= e.when.n;
+            return scripted.frame_count >= e.when.n;
         case FAKE_When::ON_WAIT:
             return false;
     }
@@ -108,11 +108,11 @@ void deliver(const Event& e) {
     HWND main = PLAT_MainWindow();
     switch (e.action) {
         case Action::POST:
-            data.bypass = true;
+            scripted.bypass = true;
             PostMessageA(main, e.msg, e.wParam, e.lParam);
             break;
         case Action::SEND:
-            data.bypass = true;
+            scripted.bypass = true;
             SendMessageA(main, e.msg, e.wParam, e.lParam);
             break;
         case Action::ACTIVATE:
@@ -128,12 +128,12 @@ void deliver(const Event& e) {
 // the script first: a sent message's procedure may pump again.
 template <class Pred>
 bool deliver_first(Pred pred) {
-    auto it = std::find_if(data.events.begin(), data.events.end(), pred);
-    if (it == data.events.end()) {
+    auto it = std::find_if(scripted.events.begin(), scripted.events.end(), pred);
+    if (it == scripted.events.end()) {
         return false;
     }
     const Event e = *it;
-    data.events.erase(it);
+    scripted.events.erase(it);
     deliver(e);
     return true;
 }
@@ -147,22 +147,22 @@ bool deliver_due() {
 }
 
 void script(FAKE_When when, Action action, UINT msg, WPARAM wParam, LPARAM lParam, bool active) {
-    data.events.push_back({when, action, msg, wParam, lParam, active});
+    scripted.events.push_back({when, action, msg, wParam, lParam, active});
 }
 
 void keep_frame(const BYTE* pixels, LONG pitch, DWORD width, DWORD height) {
     std::vector<std::uint32_t> rows;
     // Reuse the oldest frame's buffer rather than allocate one per flip.
-    if (data.frames.size() >= data.keep) {
-        rows = std::move(data.frames.front().pixels);
-        data.frames.pop_front();
+    if (scripted.frames.size() >= scripted.keep) {
+        rows = std::move(scripted.frames.front().pixels);
+        scripted.frames.pop_front();
     }
     rows.resize(std::size_t{width} * height);
     for (DWORD y = 0; y < height; ++y) {
         std::memcpy(rows.data() + std::size_t{y} * width, pixels + std::size_t{y} * pitch,
                     std::size_t{width} * 4);
     }
-    data.frames.push_back({data.frame_count - 1, std::move(rows)});
+    scripted.frames.push_back({scripted.frame_count - 1, std::move(rows)});
 }
 
 }  // namespace
@@ -175,21 +175,21 @@ bool BACKEND_Start(int, char**, int*) {
 }
 
 bool BACKEND_Fails(const char* call, HRESULT* result) {
-    if (data.bypass) {
-        data.bypass = false;
+    if (scripted.bypass) {
+        scripted.bypass = false;
         return false;
     }
     const unsigned n = ++count_of(call);
     // Counting attempts, not shown frames, also ends a run whose flips keep failing; and past
     // the limit injected Flip faults stop, so that a retry loop on one returns to the loop.
-    if (std::strcmp(call, "Flip") == 0 && n >= data.flip_limit) {
-        if (!data.runaway_posted) {
-            data.runaway_posted = true;
+    if (std::strcmp(call, "Flip") == 0 && n >= scripted.flip_limit) {
+        if (!scripted.runaway_posted) {
+            scripted.runaway_posted = true;
             own_quit(FAKE_RUNAWAY_EXIT);
         }
         return false;
     }
-    for (const Fault& f : data.faults) {
+    for (const Fault& f : scripted.faults) {
         if (f.call == call && n >= f.nth && (f.times == 0 || n - f.nth < f.times)) {
             *result = f.result;
             return true;
@@ -204,19 +204,19 @@ void BACKEND_PumpEvents(bool wait) {
     }
     // The program blocks: hand it the next event kept for that, or end a run that would
     // otherwise wait for ever.
-    ++data.waits;
+    ++scripted.waits;
     if (!deliver_first([](const Event& e) { return e.when.kind == FAKE_When::ON_WAIT; })) {
         own_quit(FAKE_STARVED_EXIT);
     }
 }
 
 void BACKEND_ScreenSize(int* width, int* height) {
-    *width = data.screen_width;
-    *height = data.screen_height;
+    *width = scripted.screen_width;
+    *height = scripted.screen_height;
 }
 
 bool BACKEND_WindowCreated(HWND hwnd, LPCSTR, int, int) {
-    data.windows.push_back(hwnd);
+    scripted.windows.push_back(hwnd);
     return true;
 }
 void BACKEND_WindowShown(HWND, bool) {}
@@ -224,27 +224,27 @@ void BACKEND_WindowFocused(HWND) {}
 void BACKEND_WindowDestroyed(HWND) {}
 
 void BACKEND_ShowCursor(bool visible) {
-    data.cursor_visible = visible;
+    scripted.cursor_visible = visible;
 }
 void BACKEND_AllowScreenSaver(bool allowed) {
-    data.screen_saver_allowed = allowed;
+    scripted.screen_saver_allowed = allowed;
 }
 void BACKEND_AllowMonitorPower(bool allowed) {
-    data.monitor_power_allowed = allowed;
+    scripted.monitor_power_allowed = allowed;
 }
 
 HRESULT BACKEND_CreateDevice() {
     return DD_OK;
 }
 HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD flags) {
-    data.cooperation.push_back({hwnd, flags});
+    scripted.cooperation.push_back({hwnd, flags});
     return DD_OK;
 }
 HRESULT BACKEND_SetDisplayMode(DWORD, DWORD, DWORD) {
     return DD_OK;
 }
 LONG BACKEND_SurfacePitch(DWORD) {
-    return data.pitch;
+    return scripted.pitch;
 }
 HRESULT BACKEND_Restore() {
     return DD_OK;
@@ -252,18 +252,18 @@ HRESULT BACKEND_Restore() {
 
 bool BACKEND_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]) {
     for (int i = 0; i < 2; ++i) {
-        data.chain_memory[i] = std::vector<BYTE>();
-        if (data.supply_chain) {
-            data.chain_memory[i].assign(stride * rows, 0);
-            buffers[i] = data.chain_memory[i].data();
+        scripted.chain_memory[i] = std::vector<BYTE>();
+        if (scripted.supply_chain) {
+            scripted.chain_memory[i].assign(stride * rows, 0);
+            buffers[i] = scripted.chain_memory[i].data();
         }
     }
-    return data.supply_chain;
+    return scripted.supply_chain;
 }
 
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
-    ++data.frame_count;
-    if (data.keep > 0) {
+    ++scripted.frame_count;
+    if (scripted.keep > 0) {
         keep_frame(static_cast<const BYTE*>(pixels), pitch, width, height);
     }
     return DD_OK;
@@ -271,32 +271,32 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
 
 bool BACKEND_RenderText(const char* text, int length, BACKEND_Glyphs* glyphs) {
     const int width = length * FAKE_GLYPH_WIDTH;
-    data.glyphs.assign(static_cast<std::size_t>(width) * FAKE_GLYPH_HEIGHT, 0);
+    scripted.glyphs.assign(static_cast<std::size_t>(width) * FAKE_GLYPH_HEIGHT, 0);
     for (int row = 0; row < FAKE_GLYPH_HEIGHT; ++row) {
         for (int col = 0; col < width; ++col) {
             if (FAKE_GlyphCovers(text[col / FAKE_GLYPH_WIDTH], col % FAKE_GLYPH_WIDTH, row)) {
-                data.glyphs[static_cast<std::size_t>(row) * width + col] = 1;
+                scripted.glyphs[static_cast<std::size_t>(row) * width + col] = 1;
             }
         }
     }
-    *glyphs = BACKEND_Glyphs{data.glyphs.data(), width, FAKE_GLYPH_HEIGHT, width};
+    *glyphs = BACKEND_Glyphs{scripted.glyphs.data(), width, FAKE_GLYPH_HEIGHT, width};
     return true;
 }
 
 void BACKEND_TextDrawn(LPCSTR text, int x, int y, DWORD color, int bk_mode) {
-    data.texts.push_back({text, x, y, color, bk_mode, data.frame_count});
+    scripted.texts.push_back({text, x, y, color, bk_mode, scripted.frame_count});
 }
 
 // ---- The backend's own calls -------------------------------------------------------------
 
 DWORD GetTickCount() {
     ++count_of("GetTickCount");
-    return data.ticks.read();
+    return scripted.ticks.read();
 }
 
 DWORD timeGetTime() {
     ++count_of("timeGetTime");
-    return data.multimedia.read();
+    return scripted.multimedia.read();
 }
 
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
@@ -304,7 +304,7 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     if (BACKEND_Fails("MessageBoxA", &ignored)) {
         return 0;
     }
-    data.boxes.push_back({hWnd, lpText ? lpText : "", lpCaption ? lpCaption : "", uType});
+    scripted.boxes.push_back({hWnd, lpText ? lpText : "", lpCaption ? lpCaption : "", uType});
     return IDOK;
 }
 
@@ -319,7 +319,7 @@ bool FAKE_GlyphCovers(char ch, int col, int row) {
 
 void FAKE_Reset() {
     PLAT_ResetShared();
-    data = FakeData{};
+    scripted = Scripted{};
 }
 
 void FAKE_PostAt(FAKE_When when, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -339,56 +339,56 @@ void FAKE_LoseSurfacesAt(FAKE_When when) {
 }
 
 void FAKE_SetFlipLimit(unsigned flips) {
-    data.flip_limit = flips;
+    scripted.flip_limit = flips;
 }
 
 void FAKE_FailCall(const char* call, HRESULT result, unsigned nth, unsigned times) {
-    data.faults.push_back({call, result, nth, times});
+    scripted.faults.push_back({call, result, nth, times});
 }
 
 unsigned FAKE_CallCount(const char* call) {
-    auto it = data.counts.find(std::string_view(call));
-    return it == data.counts.end() ? 0 : it->second;
+    auto it = scripted.counts.find(std::string_view(call));
+    return it == scripted.counts.end() ? 0 : it->second;
 }
 
 void FAKE_SetPitch(LONG pitch) {
-    data.pitch = pitch;
+    scripted.pitch = pitch;
 }
 
 void FAKE_SupplyChainMemory(bool supply) {
-    data.supply_chain = supply;
+    scripted.supply_chain = supply;
 }
 
 const BYTE* FAKE_ChainMemory(int which) {
-    const std::vector<BYTE>& memory = data.chain_memory[which];
+    const std::vector<BYTE>& memory = scripted.chain_memory[which];
     return memory.empty() ? nullptr : memory.data();
 }
 
 void FAKE_SetScreenSize(int width, int height) {
-    data.screen_width = width;
-    data.screen_height = height;
+    scripted.screen_width = width;
+    scripted.screen_height = height;
 }
 
 void FAKE_SetTickCount(DWORD value, DWORD step) {
-    data.ticks = {value, step};
+    scripted.ticks = {value, step};
 }
 void FAKE_SetTimeGetTime(DWORD value, DWORD step) {
-    data.multimedia = {value, step};
+    scripted.multimedia = {value, step};
 }
 
 void FAKE_KeepFrames(std::size_t count) {
-    data.keep = count;
-    while (data.frames.size() > count) {
-        data.frames.pop_front();
+    scripted.keep = count;
+    while (scripted.frames.size() > count) {
+        scripted.frames.pop_front();
     }
 }
 
 std::size_t FAKE_FrameCount() {
-    return data.frame_count;
+    return scripted.frame_count;
 }
 
 std::vector<std::uint32_t> FAKE_Frame(std::size_t index) {
-    for (const KeptFrame& f : data.frames) {
+    for (const KeptFrame& f : scripted.frames) {
         if (f.index == index) {
             return f.pixels;
         }
@@ -397,14 +397,14 @@ std::vector<std::uint32_t> FAKE_Frame(std::size_t index) {
 }
 
 const std::vector<FAKE_Box>& FAKE_Boxes() {
-    return data.boxes;
+    return scripted.boxes;
 }
 const std::vector<FAKE_Text>& FAKE_Texts() {
-    return data.texts;
+    return scripted.texts;
 }
 std::vector<PLAT_WindowRecord> FAKE_Windows() {
     std::vector<PLAT_WindowRecord> windows;
-    for (HWND hwnd : data.windows) {
+    for (HWND hwnd : scripted.windows) {
         PLAT_WindowRecord record{};
         if (PLAT_WindowRecordOf(hwnd, &record)) {
             windows.push_back(record);
@@ -418,20 +418,20 @@ bool FAKE_Class(const char* name, WNDCLASSA* record) {
 }
 
 const std::vector<FAKE_Cooperation>& FAKE_CooperativeLevels() {
-    return data.cooperation;
+    return scripted.cooperation;
 }
 
 unsigned FAKE_WaitCount() {
-    return data.waits;
+    return scripted.waits;
 }
 bool FAKE_CursorVisible() {
-    return data.cursor_visible;
+    return scripted.cursor_visible;
 }
 bool FAKE_ScreenSaverAllowed() {
-    return data.screen_saver_allowed;
+    return scripted.screen_saver_allowed;
 }
 bool FAKE_MonitorPowerAllowed() {
-    return data.monitor_power_allowed;
+    return scripted.monitor_power_allowed;
 }
 int FAKE_LockBalance() {
     return PLAT_LockBalance();

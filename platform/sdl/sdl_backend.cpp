@@ -10,6 +10,7 @@
 #include "platform/desktop/picture_run.h"
 #include "platform/desktop/policy.h"
 #include "platform/posix/descriptors.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_identity.h"
@@ -28,6 +29,8 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
         *exit_code = REPORT_IMMEDIATE_EXIT;
         return false;
     }
+    // Before anything that can block: a quit signal from here on is answered.
+    PXSIGNALS_Start();
     std::string why;
     if (!DESCRIPTORS_Enough(&why)) {
         std::fprintf(stderr, "%s\n", why.c_str());
@@ -86,7 +89,8 @@ void BACKEND_ScreenSize(int* width, int* height) {
 }
 
 bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
-    if (!VID_Ready()) {
+    // Asked to quit while the display started: the start-up ends there, as interrupted.
+    if (!VID_Ready() || PXSIGNALS_QuitAsked()) {
         return false;
     }
     // Hidden until ShowWindow; borderless over the display, or the window the user asked for.
@@ -159,16 +163,18 @@ void BACKEND_AllowMonitorPower(bool allowed) {
     VID_AllowMonitorPower(allowed);
 }
 
+// The device's start-up steps refuse to go on after a quit signal: the start-up was
+// interrupted, and its box's line says so.
 HRESULT BACKEND_CreateDevice() {
-    return DEV_CreateDevice();
+    return PXSIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_CreateDevice();
 }
 
 HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD flags) {
-    return DEV_SetCooperativeLevel(hwnd, flags);
+    return PXSIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_SetCooperativeLevel(hwnd, flags);
 }
 
 HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD /*bpp*/) {
-    return DEV_SetDisplayMode(width, height);
+    return PXSIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_SetDisplayMode(width, height);
 }
 
 LONG BACKEND_SurfacePitch(DWORD row_bytes) {

@@ -3,6 +3,7 @@
 #include "platform/sdl/sdl_device.h"
 
 #include "platform/backend.h"
+#include "platform/desktop/frame_place.h"
 #include "platform/sdl/sdl_choose.h"
 #include "platform/sdl/sdl_mode.h"
 #include "platform/sdl/sdl_pace.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr DWORD BYTES_PER_PIXEL = 4;
-constexpr DWORD PITCH_ALIGN = 64;
 
 SDL_Window* target = nullptr;
 // The present path in force; null when none is (no window, or none could show it).
@@ -156,7 +156,7 @@ HRESULT DEV_SetDisplayMode(DWORD width, DWORD height) {
 }
 
 LONG DEV_SurfacePitch(DWORD row_bytes) {
-    return static_cast<LONG>((row_bytes + PITCH_ALIGN - 1) / PITCH_ALIGN * PITCH_ALIGN);
+    return PLACE_SurfacePitch(row_bytes);
 }
 
 HRESULT DEV_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {

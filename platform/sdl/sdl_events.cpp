@@ -10,7 +10,6 @@
 #include "platform/desktop/policy.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_report.h"
-#include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_wayland.h"
 #include "platform/sdl/sdl_x11.h"
@@ -138,11 +137,10 @@ void HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             quit_seen = true;
-            QUIT_Answered();
             if (LostWayland()) {
                 WAYLAND_EndOnLost();
             }
-            // SIGINT and SIGTERM: ended as the program ends on ESC.
+            // SIGINT, SIGTERM and SIGHUP: ended as the program ends on ESC.
             if (main_window != nullptr) {
                 Post(main_window, WM_CLOSE, 0, 0);
             } else {
@@ -229,7 +227,7 @@ void EVT_Pump(bool wait) {
     if (pumping) {
         return;
     }
-    // A program that waits before any window exists still gets SIGINT and SIGTERM as SDL_QUIT.
+    // A program that waits before any window exists still gets the quit signals as SDL_QUIT.
     if (!VID_Running() && (!wait || !VID_StartEvents())) {
         return;
     }

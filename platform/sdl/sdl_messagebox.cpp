@@ -1,5 +1,5 @@
 // MessageBoxA on the desktop: a line on standard error where nothing shows, zenity on Wayland,
-// SDL's own box elsewhere, and SIGINT or SIGTERM honoured while a box waits.
+// SDL's own box elsewhere, and the quit signals honoured while a box waits.
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +18,7 @@
 #include "platform/desktop/picture_run.h"
 #include "platform/desktop/policy.h"
 #include "platform/posix/environment.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_x11.h"
@@ -56,12 +57,12 @@ void WriteBox(LPCSTR text, LPCSTR caption, const char* note) {
     std::fputs(BoxLine(text, caption, note).c_str(), stderr);
 }
 
-// Said after a box's line when SIGINT or SIGTERM came before it was answered.
+// Said after a box's line when a quit signal came before it was answered.
 constexpr const char* UNANSWERED_NOTE = " (not answered: quitting as asked)";
 // How often a box's child process is looked at while it waits for its answer.
 constexpr Uint32 BOX_POLL_MS = 50;
 
-// Set by SIGINT or SIGTERM while a box waits.
+// Set by a quit signal while a box waits.
 volatile std::sig_atomic_t box_interrupted = 0;
 // Whether the box is a child process the waiting loop can end; SDL's own box runs a loop
 // that cannot be left from outside.
@@ -105,10 +106,11 @@ void InSdlBoxProcess() {
 struct BoxSignals {
     struct sigaction interrupt;
     struct sigaction terminate;
+    struct sigaction hang_up;
 };
 
-// SIGINT and SIGTERM end a waiting box: caught here, without SA_RESTART so that a wait for
-// a child returns. The handlers that were there (SDL's) come back afterwards.
+// SIGINT, SIGTERM and SIGHUP end a waiting box: caught here, without SA_RESTART so that a wait
+// for a child returns. The handlers that were there come back afterwards.
 BoxSignals CatchQuitDuringBox(LPCSTR text, LPCSTR caption, bool child) {
     std::snprintf(box_line, sizeof box_line, "%s", BoxLine(text, caption, UNANSWERED_NOTE).c_str());
     box_interrupted = 0;
@@ -119,12 +121,14 @@ BoxSignals CatchQuitDuringBox(LPCSTR text, LPCSTR caption, bool child) {
     BoxSignals saved{};
     sigaction(SIGINT, &action, &saved.interrupt);
     sigaction(SIGTERM, &action, &saved.terminate);
+    sigaction(SIGHUP, &action, &saved.hang_up);
     return saved;
 }
 
 void ReleaseQuitDuringBox(const BoxSignals& saved) {
     sigaction(SIGINT, &saved.interrupt, nullptr);
     sigaction(SIGTERM, &saved.terminate, nullptr);
+    sigaction(SIGHUP, &saved.hang_up, nullptr);
     // The handlers that were there did not see the signal: the program still has to hear it.
     if (box_interrupted != 0 && SDL_WasInit(SDL_INIT_EVENTS) != 0) {
         SDL_Event quit{};
@@ -133,8 +137,11 @@ void ReleaseQuitDuringBox(const BoxSignals& saved) {
     }
 }
 
-// Whether SIGINT or SIGTERM already came: SDL turns them into SDL_QUIT once it pumps.
+// Whether a quit signal already came, or a quit request is queued.
 bool QuitAsked() {
+    if (PXSIGNALS_QuitAsked()) {
+        return true;
+    }
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/desktop/deadline.h"
 #include "platform/posix/posix_clocks.h"
 
 namespace {
@@ -12,7 +13,7 @@ constexpr int DEFAULT_REFRESH_HZ = 60;
 constexpr std::int64_t NS_PER_S = 1'000'000'000;
 
 int refresh_hz = DEFAULT_REFRESH_HZ;
-std::int64_t next_deadline_ns = 0;
+DEADLINE_Schedule schedule;
 
 // Sleeps to the deadline itself and spins not at all: waking some tens of microseconds late
 // (the kernel's timer slack) shows nowhere, since no real vertical blank is being hit, while
@@ -49,16 +50,12 @@ std::int64_t PACE_PeriodNs() {
 }
 
 void PACE_Wait() {
-    std::int64_t now = PACE_NowNs();
-    std::int64_t period = PACE_PeriodNs();
-    if (next_deadline_ns == 0 || now > next_deadline_ns + period) {
-        next_deadline_ns = now;
-    } else if (now < next_deadline_ns) {
-        SleepUntil(next_deadline_ns);
+    const std::int64_t wake_ns = DEADLINE_Next(&schedule, PACE_NowNs(), PACE_PeriodNs());
+    if (wake_ns != 0) {
+        SleepUntil(wake_ns);
     }
-    next_deadline_ns += period;
 }
 
 void PACE_Restart() {
-    next_deadline_ns = 0;
+    schedule = DEADLINE_Schedule{};
 }

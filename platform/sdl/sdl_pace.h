@@ -6,7 +6,8 @@
 
 #include <SDL.h>
 
-// CLOCK_MONOTONIC in nanoseconds: the clock the pacer, the vsync check and the graph share.
+// CLOCK_MONOTONIC in nanoseconds (PXCLOCKS_NowNs): the clock the pacer, the vsync check and
+// the overlays share.
 std::int64_t PACE_NowNs();
 
 // Takes the refresh rate of the display window is on: the rate the pacer holds flips to, 60

@@ -1,7 +1,10 @@
 // The SDL2 backend's one line for a failed SDL call.
 #include "platform/sdl/sdl_report.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <SDL.h>
@@ -14,4 +17,10 @@ void REPORT_Failure(const char* what) {
         }
     }
     std::fprintf(stderr, "%s: %s\n", what, reason.empty() ? "no reason given" : reason.c_str());
+}
+
+void REPORT_EndAtOnce(const char* line) {
+    ssize_t written = write(STDERR_FILENO, line, std::strlen(line));
+    static_cast<void>(written);
+    _exit(REPORT_IMMEDIATE_EXIT);
 }

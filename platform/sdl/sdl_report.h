@@ -11,3 +11,9 @@ void REPORT_Failure(const char* what);
 // program returns when a start-up step fails, so that a caller tells "did not run to its
 // end" from a run that ended as asked.
 inline constexpr int REPORT_IMMEDIATE_EXIT = 1;
+
+// Writes line (whole, with its newline) to standard error and ends the process at once with
+// REPORT_IMMEDIATE_EXIT, running no exit handler: for a display connection that broke, where
+// every clean-up would talk to it. Async-signal-safe: Xlib's I/O error handler and the
+// Wayland watch thread call it.
+[[noreturn]] void REPORT_EndAtOnce(const char* line);

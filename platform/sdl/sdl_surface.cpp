@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
+#include "platform/desktop/changed_areas.h"
 #include "platform/desktop/changed_rows.h"
+#include "platform/desktop/frame_place.h"
 #include "platform/desktop/options.h"
 #include "platform/desktop/overlay.h"
 #include "platform/desktop/scale.h"
@@ -19,8 +19,6 @@
 namespace {
 
 constexpr std::size_t BYTES_PER_PIXEL = 4;
-// The rectangles one present sends at most; more changed runs are merged into the last one.
-constexpr int MAX_SENT_RECTS = 16;
 
 int frame_width = 0;
 int frame_height = 0;
@@ -30,18 +28,19 @@ SDL_Surface* surface = nullptr;
 int surface_width = 0;
 int surface_height = 0;
 void* surface_pixels = nullptr;
-SDL_Rect area{0, 0, 0, 0};
-// For each column of the area, the frame column it shows.
-std::unique_ptr<int[]> column_of;
-int column_count = 0;
+// Where the frame goes in the surface, and its column map.
+PLACE_Layout place;
 bool surface_fresh = false;
 // The frame being presented, while a present runs.
 const std::uint8_t* present_pixels = nullptr;
 int present_pitch = 0;
-SDL_Rect sent[MAX_SENT_RECTS];
+// What this present changed in the surface, sent to the window after it; the same as SDL's
+// rectangles for SDL_UpdateWindowSurfaceRects.
+AREAS_List changed;
+SDL_Rect sent[AREAS_MAX];
 int sent_count = 0;
-// Where each overlay was drawn into the surface, empty where it was not.
-SDL_Rect overlay_drawn[OVERLAY_COUNT] = {};
+// Where each overlay was drawn into the surface.
+OVERLAY_Track overlays_drawn;
 bool failure_said = false;
 
 // Forgets the window surface (it went away, or where the frame goes changed): the next
@@ -51,22 +50,9 @@ void Forget() {
     surface_pixels = nullptr;
     surface_width = 0;
     surface_height = 0;
+    changed.count = 0;
     sent_count = 0;
-    for (SDL_Rect& drawn : overlay_drawn) {
-        drawn = SDL_Rect{0, 0, 0, 0};
-    }
-}
-
-bool MapColumns() {
-    if (column_count != area.w || column_of == nullptr) {
-        column_of.reset(new (std::nothrow) int[std::size_t(area.w > 0 ? area.w : 1)]);
-        column_count = column_of != nullptr ? area.w : 0;
-    }
-    if (column_of == nullptr) {
-        return false;
-    }
-    SCALE_MapColumns(frame_width, area.w, column_of.get());
-    return true;
+    OVERLAY_Forget(&overlays_drawn);
 }
 
 enum class Found { SURFACE, NONE, WRONG_FORMAT };
@@ -87,8 +73,9 @@ Found FindSurface(SDL_Window* window) {
     if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
         return Found::WRONG_FORMAT;
     }
-    area = RECT_ToSdl(OPT_FrameArea(now->w, now->h, frame_width, frame_height));
-    if (!MapColumns() || SDL_FillRect(now, nullptr, 0) != 0) {
+    if (!PLACE_Lay(&place, frame_width, frame_height, now->w, now->h,
+                   OPT_FrameArea(now->w, now->h, frame_width, frame_height)) ||
+        SDL_FillRect(now, nullptr, 0) != 0) {
         return Found::NONE;
     }
     surface = now;
@@ -107,39 +94,26 @@ std::uint32_t* SurfaceRow(int y) {
 // At 1:1 the surface's area itself is the frame shown last: rows are compared with it and
 // copied straight into it, with no copy of their own to keep.
 bool OneToOne() {
-    return area.w == frame_width && area.h == frame_height;
+    return PLACE_OneToOne(place);
 }
 
 // Scales frame columns [x0, x1) of rows [y0, y1) of the frame being presented into the area.
-SDL_Rect ScaleRows(int x0, int x1, int y0, int y1) {
+SCALE_Rect ScaleRows(int x0, int x1, int y0, int y1) {
     const SCALE_Source32 source{reinterpret_cast<const std::uint32_t*>(present_pixels),
                                 present_pitch, frame_width, frame_height};
     const SCALE_Target32 target{static_cast<std::uint8_t*>(surface->pixels), surface->pitch,
-                                RECT_FromSdl(area), column_of.get()};
-    return RECT_ToSdl(SCALE_Rows(source, target, x0, x1, y0, y1));
-}
-
-// Adds a rectangle to send this present. Past the limit the last one grows to cover it.
-void MarkChanged(const SDL_Rect& rect) {
-    if (rect.w <= 0 || rect.h <= 0) {
-        return;
-    }
-    if (sent_count < MAX_SENT_RECTS) {
-        sent[sent_count++] = rect;
-        return;
-    }
-    SDL_Rect& last = sent[MAX_SENT_RECTS - 1];
-    SDL_UnionRect(&last, &rect, &last);
+                                place.area, place.column_of.get()};
+    return SCALE_Rows(source, target, x0, x1, y0, y1);
 }
 
 // A run of changed rows, already in the surface's area: marked to be sent.
 void MarkTaken(void*, int x0, int x1, int y0, int y1) {
-    MarkChanged(SDL_Rect{area.x + x0, area.y + y0, x1 - x0, y1 - y0});
+    AREAS_Add(&changed, SCALE_Rect{place.area.x + x0, place.area.y + y0, x1 - x0, y1 - y0});
 }
 
 // A run of changed rows of the frame being presented: scaled into the area and marked.
 void ScaleFound(void*, int x0, int x1, int y0, int y1) {
-    MarkChanged(ScaleRows(x0, x1, y0, y1));
+    AREAS_Add(&changed, ScaleRows(x0, x1, y0, y1));
 }
 
 // Finds the frame's rows that differ from the ones shown and scales each run of them straight
@@ -154,8 +128,8 @@ void TakeChangedRows(const std::uint8_t* pixels, int pitch, const std::uint8_t* 
     present_pitch = pitch;
     const ROWS_Frame frame{pixels, pitch, frame_width, frame_height};
     if (direct) {
-        ROWS_TakeChanged(frame, SurfaceRow(area.y) + area.x, surface->pitch, all, MarkTaken,
-                         nullptr);
+        ROWS_TakeChanged(frame, SurfaceRow(place.area.y) + place.area.x, surface->pitch, all,
+                         MarkTaken, nullptr);
     } else {
         ROWS_FindChanged(frame, reinterpret_cast<const std::uint32_t*>(previous), pitch, all,
                          ScaleFound, nullptr);
@@ -164,37 +138,34 @@ void TakeChangedRows(const std::uint8_t* pixels, int pitch, const std::uint8_t* 
 
 // For an overlay that moves or goes: puts back what the frame being presented (or a bar)
 // shows under a rectangle of the surface, and has it sent.
-void RestoreUnder(const SDL_Rect& rect) {
-    SDL_Rect bounds{0, 0, surface_width, surface_height};
+void RestoreUnder(const SCALE_Rect& rect) {
+    const SDL_Rect from = RECT_ToSdl(rect);
+    const SDL_Rect bounds{0, 0, surface_width, surface_height};
+    const SDL_Rect area = RECT_ToSdl(place.area);
     SDL_Rect clipped;
-    if (surface == nullptr || !SDL_IntersectRect(&rect, &bounds, &clipped)) {
+    if (surface == nullptr || !SDL_IntersectRect(&from, &bounds, &clipped)) {
         return;
     }
     SDL_FillRect(surface, &clipped, 0);
     SDL_Rect inside;
-    if (SDL_IntersectRect(&clipped, &area, &inside)) {
-        if (OneToOne()) {
-            for (int y = inside.y; y < inside.y + inside.h; ++y) {
-                const std::uint8_t* in =
-                    present_pixels + std::ptrdiff_t{y - area.y} * present_pitch;
-                std::memcpy(SurfaceRow(y) + inside.x,
-                            in + std::ptrdiff_t{inside.x - area.x} * BYTES_PER_PIXEL,
-                            std::size_t(inside.w) * BYTES_PER_PIXEL);
-            }
-        } else {
-            // The frame lines the first and last destination lines show.
-            const int x0 = SCALE_Source(inside.x - area.x, area.w, frame_width);
-            const int x1 = SCALE_Source(inside.x + inside.w - 1 - area.x, area.w, frame_width) + 1;
-            const int y0 = SCALE_Source(inside.y - area.y, area.h, frame_height);
-            const int y1 = SCALE_Source(inside.y + inside.h - 1 - area.y, area.h, frame_height) + 1;
-            ScaleRows(x0, x1, y0, y1);
+    if (OneToOne() && SDL_IntersectRect(&clipped, &area, &inside)) {
+        for (int y = inside.y; y < inside.y + inside.h; ++y) {
+            const std::uint8_t* in = present_pixels + std::ptrdiff_t{y - area.y} * present_pitch;
+            std::memcpy(SurfaceRow(y) + inside.x,
+                        in + std::ptrdiff_t{inside.x - area.x} * BYTES_PER_PIXEL,
+                        std::size_t(inside.w) * BYTES_PER_PIXEL);
+        }
+    } else if (!OneToOne()) {
+        const SCALE_Rect under = PLACE_FrameUnder(place, RECT_FromSdl(clipped));
+        if (under.w > 0) {
+            ScaleRows(under.x, under.x + under.w, under.y, under.y + under.h);
         }
     }
-    MarkChanged(clipped);
+    AREAS_Add(&changed, RECT_FromSdl(clipped));
 }
 
 // The overlay point: runs once per present after the frame's changed rows are in the surface
-// and before they are sent. Whatever is drawn must be passed to MarkChanged; a frame row that
+// and before they are sent. Whatever is drawn must be added to changed; a frame row that
 // changes later is scaled over it, and RestoreUnder puts back what it covered. The overlays
 // (the timing graph, the note) are drawn here in order; only what the frame's changed rows
 // (and the overlays before) covered and what an overlay changed is drawn and sent, so the
@@ -202,22 +173,15 @@ void RestoreUnder(const SDL_Rect& rect) {
 void DrawOverlays() {
     const std::int64_t now = PACE_NowNs();
     for (int i = 0; i < OVERLAY_COUNT; ++i) {
-        SDL_Rect rect = RECT_ToSdl(OVERLAY_Rect(i, RECT_FromSdl(area), now));
-        bool whole = !SDL_RectEquals(&rect, &overlay_drawn[i]);
-        if (whole) {
-            if (overlay_drawn[i].w > 0) {
-                RestoreUnder(overlay_drawn[i]);
-            }
-            overlay_drawn[i] = rect;
+        const SCALE_Rect rect = OVERLAY_Rect(i, place.area, now);
+        SCALE_Rect left;
+        const bool whole = OVERLAY_Moved(&overlays_drawn, i, rect, &left);
+        if (whole && left.w > 0) {
+            RestoreUnder(left);
         }
         if (rect.w > 0) {
-            SCALE_Rect changed[MAX_SENT_RECTS];
-            for (int j = 0; j < sent_count; ++j) {
-                changed[j] = RECT_FromSdl(sent[j]);
-            }
-            MarkChanged(
-                RECT_ToSdl(OVERLAY_Draw(i, surface->pixels, surface->pitch, RECT_FromSdl(rect),
-                                        PACE_PeriodNs(), whole, changed, sent_count)));
+            AREAS_Add(&changed, OVERLAY_Draw(i, surface->pixels, surface->pitch, rect,
+                                             PACE_PeriodNs(), whole, changed.rect, changed.count));
         }
     }
 }
@@ -251,7 +215,7 @@ PATH_Result Present(SDL_Window* window, const void* pixels, int pitch, const voi
             // Not 32-bit xRGB (a display of another depth): SDL's renderer converts instead.
             return PATH_Result::FALL_BACK;
     }
-    sent_count = 0;
+    changed.count = 0;
     TakeChangedRows(static_cast<const std::uint8_t*>(pixels), pitch,
                     static_cast<const std::uint8_t*>(previous));
     *taken = true;
@@ -262,7 +226,13 @@ PATH_Result Present(SDL_Window* window, const void* pixels, int pitch, const voi
         sent[0] = SDL_Rect{0, 0, surface_width, surface_height};
         sent_count = 1;
         result = SDL_UpdateWindowSurface(window);
-    } else if (sent_count > 0) {
+    } else {
+        for (int i = 0; i < changed.count; ++i) {
+            sent[i] = RECT_ToSdl(changed.rect[i]);
+        }
+        sent_count = changed.count;
+    }
+    if (!surface_fresh && sent_count > 0) {
         result = SDL_UpdateWindowSurfaceRects(window, sent, sent_count);
     }
     surface_fresh = false;

@@ -12,8 +12,8 @@
 #include "platform/desktop/options.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/environment.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/sdl/sdl_identity.h"
-#include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_wayland.h"
 
 namespace {
@@ -203,6 +203,12 @@ bool StartVideo() {
     return true;
 }
 
+// SDL's event queue, whose handlers make SIGINT and SIGTERM its quit request.
+bool StartEventQueue() {
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    return SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+}
+
 WindowEntry* FindEntry(HWND hwnd) {
     for (WindowEntry& entry : windows) {
         if (entry.hwnd == hwnd) {
@@ -216,10 +222,8 @@ WindowEntry* FindEntry(HWND hwnd) {
 
 bool VID_Ready() {
     if (video_state == VideoState::NOT_STARTED) {
-        video_state = StartVideo() ? VideoState::RUNNING : VideoState::FAILED;
-        if (video_state == VideoState::RUNNING) {
-            QUIT_Guard();
-        }
+        // The event queue first, so that a quit signal while the display starts reaches it.
+        video_state = VID_StartEvents() && StartVideo() ? VideoState::RUNNING : VideoState::FAILED;
         ApplyCursor();
         ApplyScreenSaver();
     }
@@ -235,10 +239,7 @@ bool VID_Failed() {
 }
 
 bool VID_StartEvents() {
-    static bool started = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
-    if (started) {
-        QUIT_Guard();
-    }
+    static bool started = PXSIGNALS_Adopt(StartEventQueue);
     return started;
 }
 
@@ -259,9 +260,7 @@ void VID_AddWindow(HWND hwnd, SDL_Window* window) {
 void VID_DestroyWindow(HWND hwnd) {
     for (auto it = windows.begin(); it != windows.end(); ++it) {
         if (it->hwnd == hwnd) {
-            QUIT_TeardownBegins();
             SDL_DestroyWindow(it->window);
-            QUIT_TeardownEnded();
             windows.erase(it);
             return;
         }

@@ -17,8 +17,9 @@ bool VID_Running();
 // Whether video has been tried and failed (message boxes then go to standard error).
 bool VID_Failed();
 
-// Starts SDL's event queue alone, once, for a program that waits before any window exists.
-// True when it runs.
+// Starts SDL's event queue alone, once: before the display starts, and for a program that waits
+// before any window exists. Its quit handlers sit behind ours (posix_signals.h). True when it
+// runs.
 bool VID_StartEvents();
 
 // True when the running video driver is the one named (compared without case); false when

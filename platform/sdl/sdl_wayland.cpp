@@ -15,10 +15,12 @@
 #include <cstring>
 #include <string>
 
-#include <SDL_syswm.h>
 #include <wayland-client.h>
 
+#include "platform/posix/posix_signals.h"
+#include "platform/sdl/sdl_native.h"
 #include "platform/sdl/sdl_report.h"
+#include "platform/wayland/wayland_wait.h"
 
 namespace {
 
@@ -51,33 +53,24 @@ constexpr wl_callback_listener DONE_LISTENER = {OnDone};
 bool RoundTrip(wl_display* display, Probe* probe, std::string* why) {
     wl_callback* done = wl_display_sync(display);
     wl_callback_add_listener(done, &DONE_LISTENER, probe);
-    bool ok = true;
-    while (ok && !probe->answered) {
-        while (wl_display_prepare_read(display) != 0) {
-            wl_display_dispatch_pending(display);
-        }
-        if (probe->answered) {
-            wl_display_cancel_read(display);
-            break;
-        }
-        wl_display_flush(display);
-        pollfd fd{wl_display_get_fd(display), POLLIN, 0};
-        int ready = poll(&fd, 1, PROBE_TIMEOUT_MS);
-        if (ready <= 0) {
-            wl_display_cancel_read(display);
-            if (ready == 0 || errno != EINTR) {
-                *why = ready == 0 ? "the compositor did not answer" : std::strerror(errno);
-                ok = false;
-            }
-            continue;
-        }
-        if (wl_display_read_events(display) != 0 || wl_display_dispatch_pending(display) < 0) {
-            *why = std::strerror(wl_display_get_error(display));
-            ok = false;
-        }
-    }
+    // A quit signal ends the wait too: the start-up gives up rather than waiting out the probe.
+    auto answered = [](void* context) {
+        return static_cast<Probe*>(context)->answered || PXSIGNALS_QuitAsked();
+    };
+    const WLWAIT_Status status = WLWAIT_Until(display, nullptr, answered, probe, PROBE_TIMEOUT_MS);
+    const int failed_call = errno;
+    const int error =
+        wl_display_get_error(display) != 0 ? wl_display_get_error(display) : failed_call;
     wl_callback_destroy(done);
-    return ok;
+    if (status == WLWAIT_Status::TIMEOUT) {
+        *why = "the compositor did not answer";
+    } else if (status == WLWAIT_Status::LOST) {
+        *why = std::strerror(error);
+    } else if (!probe->answered) {
+        *why = std::strerror(EINTR);
+        return false;
+    }
+    return status == WLWAIT_Status::DONE;
 }
 
 // The compositor's end is watched from a thread of its own: SDL waits on the compositor in
@@ -105,10 +98,7 @@ void MakeLostLine() {
             pause();
         }
     }
-    ssize_t written = write(STDERR_FILENO, lost_line, std::strlen(lost_line));
-    static_cast<void>(written);
-    // The display is gone: no exit handler may run (each would talk to it).
-    _exit(REPORT_IMMEDIATE_EXIT);
+    REPORT_EndAtOnce(lost_line);
 }
 
 // Waits for the compositor's socket to hang up, reading nothing (libwayland reads it).
@@ -162,26 +152,19 @@ bool WAYLAND_Usable(std::string* why) {
 }
 
 bool WAYLAND_Lost(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
-        info.subsystem != SDL_SYSWM_WAYLAND) {
-        return false;
-    }
-    return wl_display_get_error(info.info.wl.display) != 0;
+    NATIVE_Wayland wayland;
+    return NATIVE_WaylandOf(window, &wayland) && wl_display_get_error(wayland.display) != 0;
 }
 
 void WAYLAND_Watch(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (watch_started || window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
-        info.subsystem != SDL_SYSWM_WAYLAND) {
+    NATIVE_Wayland wayland;
+    if (watch_started || !NATIVE_WaylandOf(window, &wayland)) {
         return;
     }
     watch_started = true;
     MakeLostLine();
-    watched_fd = wl_display_get_fd(info.info.wl.display);
-    // Every signal stays the main thread's (SIGINT and SIGTERM are SDL's quit requests).
+    watched_fd = wl_display_get_fd(wayland.display);
+    // Every signal stays the main thread's (the quit signals are answered there).
     sigset_t all;
     sigset_t before;
     sigfillset(&all);

@@ -15,6 +15,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform/sdl/sdl_native.h"
 #include "platform/sdl/sdl_report.h"
 
 namespace {
@@ -63,10 +64,7 @@ bool AnyGone() {
 // run handlers that talk to the dead connection and spin (SDL_Quit did, at 100% of a core),
 // and nothing the program holds on X11 needs putting back.
 int OnDisplayLost(Display* /*display*/) {
-    ssize_t written = write(STDERR_FILENO, lost_line, std::strlen(lost_line));
-    static_cast<void>(written);
-    // The display is gone: no exit handler may run (each would talk to it).
-    _exit(REPORT_IMMEDIATE_EXIT);
+    REPORT_EndAtOnce(lost_line);
 }
 
 // A window error (BadWindow, BadDrawable) may come from a window someone destroyed under us:
@@ -85,39 +83,33 @@ int OnError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-bool X11Info(SDL_Window* window, SDL_SysWMinfo* info) {
-    SDL_VERSION(&info->version);
-    return window != nullptr && SDL_GetWindowWMInfo(window, info) &&
-           info->subsystem == SDL_SYSWM_X11;
-}
-
 }  // namespace
 
 void X11_FocusToPointer(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    if (!X11Info(window, &info)) {
+    NATIVE_X11 info;
+    if (!NATIVE_X11Of(window, &info)) {
         return;
     }
-    Display* display = info.info.x11.display;
+    Display* display = info.display;
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
-    if (focus == info.info.x11.window) {
+    if (focus == info.window) {
         XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
         XFlush(display);
     }
 }
 
 void X11_Watch(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    if (!X11Info(window, &info)) {
+    NATIVE_X11 info;
+    if (!NATIVE_X11Of(window, &info)) {
         return;
     }
     if (!handlers_installed) {
         handlers_installed = true;
         std::snprintf(lost_line, sizeof lost_line,
                       "Display lost: the connection to the X server %s was closed\n",
-                      DisplayString(info.info.x11.display));
+                      DisplayString(info.display));
         XSetIOErrorHandler(OnDisplayLost);
         next_error_handler = XSetErrorHandler(OnError);
         // DestroyNotify reaches the program only as a system event.
@@ -129,10 +121,10 @@ void X11_Watch(SDL_Window* window) {
             entry.window = nullptr;
         }
     }
-    if (FindId(info.info.x11.window) == nullptr) {
-        watched.push_back({window, info.info.x11.window, false, false});
+    if (FindId(info.window) == nullptr) {
+        watched.push_back({window, info.window, false, false});
     } else {
-        FindId(info.info.x11.window)->window = window;
+        FindId(info.window)->window = window;
     }
 }
 
@@ -155,9 +147,9 @@ void X11_Event(const SDL_SysWMmsg* message) {
     }
     // SDL remakes a window of its own accord (a renderer that needs another visual, as on a
     // 16-bit display): the SDL window then lives on under a new id, and was closed by nobody.
-    SDL_SysWMinfo info;
-    if (entry->window != nullptr && X11Info(entry->window, &info) &&
-        info.info.x11.window != entry->id) {
+    NATIVE_X11 info;
+    if (entry->window != nullptr && NATIVE_X11Of(entry->window, &info) &&
+        info.window != entry->id) {
         SDL_Window* window = entry->window;
         entry->window = nullptr;
         X11_Watch(window);
@@ -191,11 +183,11 @@ void X11_Settle() {
 // full-screen request, and SDL, asking once the window is mapped, waits 100 ms for the window
 // to move and resize before it gives up.
 bool X11_WithoutWindowManager(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    if (!X11Info(window, &info)) {
+    NATIVE_X11 info;
+    if (!NATIVE_X11Of(window, &info)) {
         return false;
     }
-    Display* display = info.info.x11.display;
+    Display* display = info.display;
     Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == 0) {
         return true;

@@ -1,29 +1,13 @@
 // The Wayland present's book of buffers: free ones, and the rows each must catch up on.
 #include "platform/wayland/wayland_book.h"
 
-#include <algorithm>
-
 namespace {
 
-bool Empty(WLBOOK_Span span) {
-    return span.top >= span.bottom;
-}
-
-int Rows(WLBOOK_Span span) {
-    return Empty(span) ? 0 : span.bottom - span.top;
+int Rows(AREAS_Span span) {
+    return AREAS_Empty(span) ? 0 : span.bottom - span.top;
 }
 
 }  // namespace
-
-WLBOOK_Span WLBOOK_Union(WLBOOK_Span a, WLBOOK_Span b) {
-    if (Empty(a)) {
-        return Empty(b) ? WLBOOK_Span{} : b;
-    }
-    if (Empty(b)) {
-        return a;
-    }
-    return {std::min(a.top, b.top), std::max(a.bottom, b.bottom)};
-}
 
 int WLBOOK_Pick(const WLBOOK_Book& book) {
     int best = -1;
@@ -35,7 +19,7 @@ int WLBOOK_Pick(const WLBOOK_Book& book) {
     return best;
 }
 
-int WLBOOK_Add(WLBOOK_Book* book, WLBOOK_Span all) {
+int WLBOOK_Add(WLBOOK_Book* book, AREAS_Span all) {
     if (book->count >= WLBOOK_MAX_BUFFERS) {
         return -1;
     }
@@ -45,9 +29,9 @@ int WLBOOK_Add(WLBOOK_Book* book, WLBOOK_Span all) {
     return index;
 }
 
-void WLBOOK_Committed(WLBOOK_Book* book, int index, WLBOOK_Span damage) {
+void WLBOOK_Committed(WLBOOK_Book* book, int index, AREAS_Span damage) {
     for (int i = 0; i < book->count; ++i) {
-        book->stale[i] = i == index ? WLBOOK_Span{} : WLBOOK_Union(book->stale[i], damage);
+        book->stale[i] = i == index ? AREAS_Span{} : AREAS_Union(book->stale[i], damage);
     }
     book->busy[index] = true;
 }

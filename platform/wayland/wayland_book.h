@@ -2,11 +2,7 @@
 // still show an older frame than the last one committed. Plain data: no Wayland here.
 #pragma once
 
-// Rows [top, bottom) of a buffer; empty when top >= bottom.
-struct WLBOOK_Span {
-    int top = 0;
-    int bottom = 0;
-};
+#include "platform/desktop/changed_areas.h"
 
 // Two buffers, and a third only while the compositor holds on to one of them.
 constexpr int WLBOOK_MAX_BUFFERS = 3;
@@ -16,11 +12,8 @@ struct WLBOOK_Book {
     bool busy[WLBOOK_MAX_BUFFERS] = {};
     // Rows of each buffer that differ from the last committed frame: what must be written
     // into it, beside the frame's own changes, before it is committed.
-    WLBOOK_Span stale[WLBOOK_MAX_BUFFERS] = {};
+    AREAS_Span stale[WLBOOK_MAX_BUFFERS] = {};
 };
-
-// The smallest span holding both a and b (an empty one adds nothing).
-WLBOOK_Span WLBOOK_Union(WLBOOK_Span a, WLBOOK_Span b);
 
 // A free buffer to draw the next frame into, the one with the fewest stale rows (ties: the
 // lowest index); -1 when the compositor holds them all.
@@ -28,12 +21,12 @@ int WLBOOK_Pick(const WLBOOK_Book& book);
 
 // Books one more buffer, free, whose rows in all are stale (it holds nothing yet); returns
 // its index, or -1 when the book holds WLBOOK_MAX_BUFFERS already.
-int WLBOOK_Add(WLBOOK_Book* book, WLBOOK_Span all);
+int WLBOOK_Add(WLBOOK_Book* book, AREAS_Span all);
 
 // Buffer index was committed with the rows in damage changed from the frame before: it now
 // holds the current frame and the compositor holds it; every other buffer is now behind by
 // those rows too.
-void WLBOOK_Committed(WLBOOK_Book* book, int index, WLBOOK_Span damage);
+void WLBOOK_Committed(WLBOOK_Book* book, int index, AREAS_Span damage);
 
 // The compositor let go of buffer index.
 void WLBOOK_Released(WLBOOK_Book* book, int index);

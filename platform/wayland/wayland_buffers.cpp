@@ -3,7 +3,6 @@
 // own.
 #include "platform/wayland/wayland_buffers.h"
 
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,8 +12,8 @@
 
 #include <wayland-client.h>
 
-#include "platform/posix/posix_clocks.h"
 #include "platform/wayland/wayland_book.h"
+#include "platform/wayland/wayland_wait.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ struct Present {
     int width = 0;  // of the buffers: the frame rectangle
     int height = 0;
     int scale = 1;
-    WLBUF_Rect frame;
+    SCALE_Rect frame;
     std::uint32_t bar_pixel = 0;
     bool damage_all = true;
     Buffer buffers[WLBOOK_MAX_BUFFERS];
@@ -62,10 +61,6 @@ struct Present {
 
 Present present;
 
-std::int64_t NowMs() {
-    return PXCLOCKS_NowNs() / 1'000'000;
-}
-
 // Flushes the requests; a full socket is not a failure (they go with the next flush).
 bool Flush() {
     if (wl_display_flush(present.display) < 0 && errno != EAGAIN) {
@@ -74,47 +69,23 @@ bool Flush() {
     return !present.lost;
 }
 
-// Runs our queue's callbacks until done() holds, the deadline or a broken connection. Blocks
-// in poll between reads, so a compositor that never answers costs no CPU.
+// Runs our queue's callbacks until done() holds, the deadline or a broken connection
+// (wayland_wait.h: no CPU spent on a compositor that never answers).
 WLBUF_Status WaitFor(bool (*done)(), int timeout_ms) {
-    const std::int64_t deadline = NowMs() + (timeout_ms > 0 ? timeout_ms : 0);
-    for (;;) {
-        if (present.lost || wl_display_get_error(present.display) != 0) {
-            present.lost = true;
-            return WLBUF_LOST;
-        }
-        if (wl_display_dispatch_queue_pending(present.display, present.queue) < 0) {
-            present.lost = true;
-            continue;
-        }
-        if (done()) {
-            return WLBUF_READY;
-        }
-        if (wl_display_prepare_read_queue(present.display, present.queue) != 0) {
-            continue;  // events came in for our queue meanwhile: dispatch them first
-        }
-        if (!Flush()) {
-            wl_display_cancel_read(present.display);
-            continue;
-        }
-        const std::int64_t left = deadline - NowMs();
-        pollfd fd{wl_display_get_fd(present.display), POLLIN, 0};
-        const int ready = left > 0 ? poll(&fd, 1, static_cast<int>(left)) : 0;
-        if (ready <= 0) {
-            wl_display_cancel_read(present.display);
-            if (ready == 0) {
-                return WLBUF_TIMEOUT;
-            }
-            if (errno != EINTR) {
-                present.lost = true;
-            }
-            continue;
-        }
-        // Reads the toolkit's events too; they wait on its queue for its next pump.
-        if (wl_display_read_events(present.display) != 0) {
-            present.lost = true;
-        }
+    if (present.lost) {
+        return WLBUF_LOST;
     }
+    auto holds = [](void* context) { return (*static_cast<bool (**)()>(context))(); };
+    switch (WLWAIT_Until(present.display, present.queue, holds, &done, timeout_ms)) {
+        case WLWAIT_Status::DONE:
+            return WLBUF_READY;
+        case WLWAIT_Status::TIMEOUT:
+            return WLBUF_TIMEOUT;
+        case WLWAIT_Status::LOST:
+            break;
+    }
+    present.lost = true;
+    return WLBUF_LOST;
 }
 
 void OnGlobal(void* /*data*/, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -290,7 +261,7 @@ bool WLBUF_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::s
     return Flush();
 }
 
-bool WLBUF_Configure(int width, int height, int scale, WLBUF_Rect frame, std::uint32_t bar_pixel,
+bool WLBUF_Configure(int width, int height, int scale, SCALE_Rect frame, std::uint32_t bar_pixel,
                      std::string* why) {
     if (width == present.window_width && height == present.window_height &&
         scale == present.scale && bar_pixel == present.bar_pixel &&
@@ -389,7 +360,7 @@ WLBUF_Status WLBUF_Begin(WLBUF_Target* target, int timeout_ms) {
     target->pitch = present.width * BYTES_PER_PIXEL;
     target->width = present.width;
     target->height = present.height;
-    const WLBOOK_Span stale = present.book.stale[index];
+    const AREAS_Span stale = present.book.stale[index];
     target->stale_top = stale.top;
     target->stale_bottom = stale.bottom;
     return WLBUF_READY;
@@ -403,8 +374,8 @@ WLBUF_Status WLBUF_Commit(int damage_top, int damage_bottom) {
     present.current = -1;
     wl_surface* surface = present.surface;
     wl_surface_attach(surface, present.buffers[index].buffer, 0, 0);
-    WLBOOK_Span damage{damage_top < 0 ? 0 : damage_top,
-                       damage_bottom > present.height ? present.height : damage_bottom};
+    AREAS_Span damage{damage_top < 0 ? 0 : damage_top,
+                      damage_bottom > present.height ? present.height : damage_bottom};
     if (present.damage_all) {
         damage = {0, present.height};
         present.damage_all = false;

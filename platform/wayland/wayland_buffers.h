@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/desktop/scale.h"
+
 struct wl_display;
 struct wl_surface;
 
@@ -24,14 +26,6 @@ enum WLBUF_Status {
     WLBUF_READY,    // go on
     WLBUF_TIMEOUT,  // nothing came in time (a hidden surface gets no frame callbacks)
     WLBUF_LOST,     // the connection to the compositor broke
-};
-
-// A rectangle in the window's pixels.
-struct WLBUF_Rect {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
 };
 
 // The buffer handed out by WLBUF_Begin, valid until WLBUF_Commit or WLBUF_Configure: the
@@ -62,7 +56,7 @@ bool WLBUF_Open(wl_display* display, wl_surface* surface, int timeout_ms, std::s
 // the backdrop is never written). The next commit shows the new backdrop with the frame. Nothing is
 // done when nothing changed. False, with why, when the sizes do not fit (every size and the frame's
 // corner must be multiples of scale) or no memory can be had; no buffer is then handed out.
-bool WLBUF_Configure(int width, int height, int scale, WLBUF_Rect frame, std::uint32_t bar_pixel,
+bool WLBUF_Configure(int width, int height, int scale, SCALE_Rect frame, std::uint32_t bar_pixel,
                      std::string* why);
 
 // Called by the device when it hides the window: SDL then drops the surface's contents and

@@ -9,7 +9,9 @@
 #include <new>
 #include <string>
 
+#include "platform/desktop/changed_areas.h"
 #include "platform/desktop/changed_rows.h"
+#include "platform/desktop/frame_place.h"
 #include "platform/desktop/options.h"
 #include "platform/desktop/overlay.h"
 #include "platform/desktop/scale.h"
@@ -27,23 +29,9 @@ constexpr int BUFFER_TIMEOUT_MS = 100;
 // A redraw answers a key or damage at once: it waits this long at most for a free buffer.
 constexpr int REDRAW_BUFFER_TIMEOUT_MS = 20;
 
-// Rows [top, bottom); empty when top >= bottom.
-struct Span {
-    int top;
-    int bottom;
-};
+using Span = AREAS_Span;
 
 constexpr Span NO_ROWS{0, 0};
-
-Span Union(Span a, Span b) {
-    if (a.top >= a.bottom) {
-        return b;
-    }
-    if (b.top >= b.bottom) {
-        return a;
-    }
-    return Span{a.top < b.top ? a.top : b.top, a.bottom > b.bottom ? a.bottom : b.bottom};
-}
 
 bool open = false;
 WLPRES_Pacing pacing{};
@@ -55,23 +43,14 @@ bool prepared = false;
 bool compare_next = false;
 // Whether the buffers were laid out afresh and nothing was committed since.
 bool fresh = true;
-// The layout the buffers were made for: the window in pixels, its scale, the frame's area.
-bool laid_out = false;
-int window_width = 0;
-int window_height = 0;
+// The layout the buffers were made for: the window in pixels and the frame's area in it, its
+// scale and state.
+PLACE_Layout place;
 int window_scale = 1;
 unsigned window_state = 0;
-SCALE_Rect area{0, 0, 0, 0};
-std::unique_ptr<int[]> column_of;
-// Where each overlay was drawn into the buffers, in buffer pixels; empty where it was not.
-SCALE_Rect overlay_drawn[OVERLAY_COUNT] = {};
+// Where each overlay was drawn into the buffers, in buffer pixels.
+OVERLAY_Track overlays_drawn;
 bool failure_said = false;
-
-void ForgetOverlays() {
-    for (SCALE_Rect& drawn : overlay_drawn) {
-        drawn = SCALE_Rect{0, 0, 0, 0};
-    }
-}
 
 // Rounds the area inward to whole surface pixels of scale: a buffer of scale s shows only
 // sizes and corners that are multiples of s.
@@ -100,9 +79,9 @@ bool Layout(const WLPRES_Window& window) {
     const SCALE_Rect wanted =
         FitScale(OPT_FrameArea(pixels_wide, pixels_high, frame_width, frame_height), scale);
     const unsigned state = window.state;
-    if (laid_out && pixels_wide == window_width && pixels_high == window_height &&
-        scale == window_scale && state == window_state &&
-        std::memcmp(&wanted, &area, sizeof area) == 0) {
+    const bool laid_out = place.out_width != 0;
+    if (laid_out && scale == window_scale && state == window_state &&
+        PLACE_Is(place, frame_width, frame_height, pixels_wide, pixels_high, wanted)) {
         return true;
     }
     // A new state (full screen or not) at the same size still takes a commit of the window's
@@ -110,39 +89,31 @@ bool Layout(const WLPRES_Window& window) {
     if (laid_out && state != window_state) {
         WLBUF_Reset();
     }
-    laid_out = false;
+    PLACE_Forget(&place);
     fresh = true;
-    ForgetOverlays();
+    OVERLAY_Forget(&overlays_drawn);
     if (wanted.w <= 0 || wanted.h <= 0) {
         SayFailure("the window is too small");
         return false;
     }
-    if (wanted.w != frame_width) {
-        column_of.reset(new (std::nothrow) int[std::size_t(wanted.w)]);
-        if (column_of == nullptr) {
-            SayFailure("no memory for the column map");
-            return false;
-        }
-        SCALE_MapColumns(frame_width, wanted.w, column_of.get());
+    if (!PLACE_Lay(&place, frame_width, frame_height, pixels_wide, pixels_high, wanted)) {
+        SayFailure("no memory for the column map");
+        return false;
     }
     std::string why;
-    if (!WLBUF_Configure(pixels_wide, pixels_high, scale,
-                         WLBUF_Rect{wanted.x, wanted.y, wanted.w, wanted.h}, 0, &why)) {
+    if (!WLBUF_Configure(pixels_wide, pixels_high, scale, wanted, 0, &why)) {
+        PLACE_Forget(&place);
         SayFailure(why);
         return false;
     }
-    window_width = pixels_wide;
-    window_height = pixels_high;
     window_scale = scale;
     window_state = state;
-    area = wanted;
-    laid_out = true;
     return true;
 }
 
 void AddRun(void* context, int /*x0*/, int /*x1*/, int y0, int y1) {
     Span* changed = static_cast<Span*>(context);
-    *changed = Union(*changed, Span{y0, y1});
+    *changed = AREAS_Union(*changed, Span{y0, y1});
 }
 
 // The frame's rows that differ from previous (the frame last committed), all of them without
@@ -160,8 +131,8 @@ Span DestRows(Span span) {
     if (span.top >= span.bottom) {
         return NO_ROWS;
     }
-    return Span{SCALE_FirstShowing(span.top, frame_height, area.h),
-                SCALE_FirstShowing(span.bottom, frame_height, area.h)};
+    return Span{SCALE_FirstShowing(span.top, frame_height, place.area.h),
+                SCALE_FirstShowing(span.bottom, frame_height, place.area.h)};
 }
 
 // Writes the frame into the buffer's rows dest (destination rows), scaled where it is.
@@ -169,26 +140,23 @@ void WriteRows(const WLBUF_Target& target, const std::uint8_t* pixels, int pitch
     if (dest.top >= dest.bottom) {
         return;
     }
+    const SCALE_Rect& area = place.area;
     // The frame rows the first and last destination rows show.
     const int y0 = SCALE_Source(dest.top, area.h, frame_height);
     const int y1 = SCALE_Source(dest.bottom - 1, area.h, frame_height) + 1;
     const SCALE_Source32 source{reinterpret_cast<const std::uint32_t*>(pixels), pitch, frame_width,
                                 frame_height};
     const SCALE_Target32 into{reinterpret_cast<std::uint8_t*>(target.pixels), target.pitch,
-                              SCALE_Rect{0, 0, area.w, area.h}, column_of.get()};
+                              SCALE_Rect{0, 0, area.w, area.h}, place.column_of.get()};
     SCALE_Rows(source, into, 0, frame_width, y0, y1);
 }
 
 // Where overlay which goes in the buffer at now (buffer pixels), empty when it is not shown.
 SCALE_Rect OverlayRect(int which, std::int64_t now) {
-    SCALE_Rect rect = OVERLAY_Rect(which, area, now);
-    if (rect.w <= 0 || rect.h <= 0) {
-        return SCALE_Rect{0, 0, 0, 0};
-    }
-    rect.x -= area.x;
-    rect.y -= area.y;
-    if (rect.x < 0 || rect.y < 0 || rect.x + rect.w > area.w || rect.y + rect.h > area.h) {
-        return SCALE_Rect{0, 0, 0, 0};
+    SCALE_Rect rect = OVERLAY_RectInside(which, place.area, now);
+    if (rect.w > 0) {
+        rect.x -= place.area.x;
+        rect.y -= place.area.y;
     }
     return rect;
 }
@@ -229,21 +197,22 @@ WLPRES_Result Draw(const void* pixels, int pitch, const void* previous, bool* ta
     Span forced = NO_ROWS;
     for (int i = 0; i < OVERLAY_COUNT; ++i) {
         overlays[i] = OverlayRect(i, now);
-        if (std::memcmp(&overlays[i], &overlay_drawn[i], sizeof overlays[i]) != 0) {
-            forced = Union(forced, RowsOf(overlay_drawn[i]));
+        SCALE_Rect left;
+        if (OVERLAY_Moved(&overlays_drawn, i, overlays[i], &left)) {
+            forced = AREAS_Union(forced, RowsOf(left));
         }
     }
-    WriteRows(target, bytes, pitch,
-              Union(Union(changed, Span{target.stale_top, target.stale_bottom}), forced));
+    WriteRows(
+        target, bytes, pitch,
+        AREAS_Union(AREAS_Union(changed, Span{target.stale_top, target.stale_bottom}), forced));
     *taken = true;
-    Span damage = Union(changed, forced);
+    Span damage = AREAS_Union(changed, forced);
     for (int i = 0; i < OVERLAY_COUNT; ++i) {
         if (overlays[i].w > 0) {
             OVERLAY_Draw(i, target.pixels, target.pitch, overlays[i], pacing.period_ns(), true,
                          nullptr, 0);
-            damage = Union(damage, RowsOf(overlays[i]));
+            damage = AREAS_Union(damage, RowsOf(overlays[i]));
         }
-        overlay_drawn[i] = overlays[i];
     }
     if (redraw && damage.top >= damage.bottom && !fresh) {
         return WLPRES_Result::SHOWN;
@@ -268,7 +237,7 @@ bool WLPRES_Open(wl_display* display, wl_surface* surface, WLPRES_Pacing with) {
     }
     pacing = with;
     open = true;
-    laid_out = false;
+    PLACE_Forget(&place);
     failure_said = false;
     return true;
 }
@@ -286,8 +255,8 @@ void WLPRES_Forget() {
     if (open) {
         WLBUF_Reset();
     }
-    laid_out = false;
-    ForgetOverlays();
+    PLACE_Forget(&place);
+    OVERLAY_Forget(&overlays_drawn);
 }
 
 WLPRES_Result WLPRES_Present(const WLPRES_Window& window, const void* pixels, int pitch,
@@ -316,11 +285,11 @@ void WLPRES_Close() {
         WLBUF_Close();
     }
     open = false;
-    laid_out = false;
-    ForgetOverlays();
+    PLACE_Forget(&place);
+    OVERLAY_Forget(&overlays_drawn);
 }
 
 void WLPRES_Size(int* width, int* height) {
-    *width = laid_out ? window_width : 0;
-    *height = laid_out ? window_height : 0;
+    *width = place.out_width;
+    *height = place.out_height;
 }

@@ -34,7 +34,7 @@ constexpr int WEB_BYTES_PER_PIXEL = 4;
 constexpr std::uint8_t WEB_OPAQUE = 0xFF;
 constexpr std::uint8_t WEB_UNUSED = 0;
 
-struct WebData {
+struct PageState {
     bool active = false;  // what the program was last told
     bool lost = false;
     DWORD frame_width = 0;
@@ -43,7 +43,7 @@ struct WebData {
     // The buffer last shown, left in the canvas's byte order; the flip chain's front buffer.
     std::uint32_t* shown = nullptr;
 };
-WebData data;
+PageState page;
 
 // clang-format off
 EM_JS(int, web_take_event, (int* a, int* b), {
@@ -75,10 +75,10 @@ EM_ASYNC_JS(int, web_run_again, (int exit_code), {
 // clang-format on
 
 void SetActive(HWND hwnd, bool active) {
-    if (hwnd == nullptr || data.active == active) {
+    if (hwnd == nullptr || page.active == active) {
         return;
     }
-    data.active = active;
+    page.active = active;
     PLAT_Activate(hwnd, active);
 }
 
@@ -95,9 +95,9 @@ bool Deliver(int kind, int a, int b) {
             return true;
         }
         case WEB_ACTIVE: {
-            const bool was = data.active;
+            const bool was = page.active;
             SetActive(hwnd, a != 0);
-            return was != data.active;
+            return was != page.active;
         }
         case WEB_POINTER:
             if (hwnd == nullptr) {
@@ -115,7 +115,7 @@ bool Deliver(int kind, int a, int b) {
             }
             return true;
         case WEB_CANVAS_LOST:
-            data.lost = true;
+            page.lost = true;
             PLAT_LoseSurfaces();
             return false;
         default:
@@ -198,7 +198,7 @@ void BACKEND_WindowFocused(HWND hwnd) {
 }
 
 void BACKEND_WindowDestroyed(HWND) {
-    data.active = false;
+    page.active = false;
 }
 
 void BACKEND_ShowCursor(bool visible) {
@@ -224,8 +224,8 @@ HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD bpp) {
         height > WEB_MAX_FRAME_SIDE) {
         return DDERR_UNSUPPORTEDMODE;
     }
-    data.frame_width = width;
-    data.frame_height = height;
+    page.frame_width = width;
+    page.frame_height = height;
     web_frame_size(static_cast<int>(width), static_cast<int>(height));
     return DD_OK;
 }
@@ -239,10 +239,10 @@ LONG BACKEND_SurfacePitch(DWORD row_bytes) {
 // it writes whole; this one is read again only to repeat the frame after a loss, and Restore
 // puts it back in the surface's order first.
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
-    if (data.lost) {
+    if (page.lost) {
         return DDERR_SURFACELOST;
     }
-    if (width != data.frame_width || height != data.frame_height ||
+    if (width != page.frame_width || height != page.frame_height ||
         pitch != static_cast<LONG>(width * WEB_BYTES_PER_PIXEL)) {
         return DDERR_INVALIDPARAMS;
     }
@@ -250,8 +250,8 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
     // the conversion's undoing (BACKEND_Restore).
     auto* words = static_cast<std::uint32_t*>(const_cast<void*>(pixels));
     WebSwapRedBlue(words, width, height, pitch, WEB_OPAQUE);
-    data.shown = words;
-    data.pitch = pitch;
+    page.shown = words;
+    page.pitch = pitch;
     web_show_frame(words, static_cast<int>(width), static_cast<int>(height));
     return DD_OK;
 }
@@ -262,11 +262,11 @@ bool BACKEND_ChainMemory(std::size_t /*stride*/, DWORD /*rows*/, BYTE* /*buffers
 }
 
 HRESULT BACKEND_Restore() {
-    if (data.shown != nullptr) {
-        WebSwapRedBlue(data.shown, data.frame_width, data.frame_height, data.pitch, WEB_UNUSED);
-        data.shown = nullptr;
+    if (page.shown != nullptr) {
+        WebSwapRedBlue(page.shown, page.frame_width, page.frame_height, page.pitch, WEB_UNUSED);
+        page.shown = nullptr;
     }
-    data.lost = false;
+    page.lost = false;
     return DD_OK;
 }
 
@@ -277,7 +277,7 @@ bool BACKEND_RunAgain(int exit_code) {
         return false;
     }
     PLAT_ResetShared();
-    data = WebData{};
+    page = PageState{};
     return true;
 }
 

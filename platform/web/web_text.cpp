@@ -14,13 +14,13 @@ namespace {
 constexpr int WEB_LINE_HEIGHT = 16;
 
 // The overlay draws the same text for a second at a time, so the last one is kept.
-struct TextData {
+struct LastText {
     bool made = false;
     std::string text;
     int width = 0;
     std::vector<BYTE> glyphs;
 };
-TextData data;
+LastText last_text;
 
 // clang-format off
 EM_JS(int, web_text_width, (const char* text, int length), {
@@ -36,15 +36,17 @@ EM_JS(void, web_text_glyphs, (const char* text, int length, BYTE* out, int width
 
 bool BACKEND_RenderText(const char* text, int length, BACKEND_Glyphs* glyphs) {
     const std::string line(text, static_cast<std::size_t>(length));
-    if (!data.made || line != data.text) {
-        data.made = true;
-        data.text = line;
-        data.width = length == 0 ? 0 : web_text_width(text, length);
-        data.glyphs.assign(static_cast<std::size_t>(data.width) * WEB_LINE_HEIGHT, 0);
-        if (data.width > 0) {
-            web_text_glyphs(text, length, data.glyphs.data(), data.width, WEB_LINE_HEIGHT);
+    if (!last_text.made || line != last_text.text) {
+        last_text.made = true;
+        last_text.text = line;
+        last_text.width = length == 0 ? 0 : web_text_width(text, length);
+        last_text.glyphs.assign(static_cast<std::size_t>(last_text.width) * WEB_LINE_HEIGHT, 0);
+        if (last_text.width > 0) {
+            web_text_glyphs(text, length, last_text.glyphs.data(), last_text.width,
+                            WEB_LINE_HEIGHT);
         }
     }
-    *glyphs = BACKEND_Glyphs{data.glyphs.data(), data.width, WEB_LINE_HEIGHT, data.width};
+    *glyphs =
+        BACKEND_Glyphs{last_text.glyphs.data(), last_text.width, WEB_LINE_HEIGHT, last_text.width};
     return true;
 }

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 
+#include "platform/desktop/changed_areas.h"
 #include "platform/desktop/changed_rows.h"
+#include "platform/desktop/frame_place.h"
 #include "platform/desktop/options.h"
 #include "platform/desktop/overlay.h"
 #include "platform/desktop/scale.h"
@@ -22,17 +22,6 @@ constexpr int BYTES_PER_PIXEL = 4;
 // held whole): the server must read a chunk before the next one is scaled into it, so each
 // chunk past the first costs one round trip, and a larger strip only costs memory.
 constexpr std::size_t STRIP_BYTES = std::size_t{6} << 20;
-// The runs of one present kept apart; more are merged into the last one.
-constexpr int MAX_RUNS = 16;
-
-// A rectangle of frame pixels: columns [x0, x1) of rows [y0, y1).
-struct Run {
-    int x0;
-    int x1;
-    int y0;
-    int y1;
-};
-
 bool open = false;
 X11PRES_Pacing pacing{};
 int frame_width = 0;
@@ -41,21 +30,17 @@ bool prepared = false;
 // The flip chain's buffers, made on the display the path opened on.
 X11IMG_Image chain[2];
 // The layout: the window's size and where the frame goes in it.
-bool laid_out = false;
-int window_width = 0;
-int window_height = 0;
-SCALE_Rect area{0, 0, 0, 0};
-std::unique_ptr<int[]> column_of;
+PLACE_Layout place;
 // Whether the next present or redraw sends every row.
 bool send_all = true;
 // Scaled rows go through it, chunk by chunk; made when first needed for the layout.
 X11IMG_Image strip;
 // Each overlay is composed over the frame in an image of its own, never in the frame.
 X11IMG_Image overlay_image[OVERLAY_COUNT];
-// Where each overlay was put in the window; empty where it was not.
-SCALE_Rect overlay_drawn[OVERLAY_COUNT] = {};
-Run runs[MAX_RUNS];
-int run_count = 0;
+// Where each overlay was put in the window.
+OVERLAY_Track overlays_put;
+// The frame's rectangles to put at this present.
+AREAS_List runs;
 bool failure_said = false;
 
 void SayFailure(const char* why) {
@@ -69,16 +54,6 @@ bool Empty(const SCALE_Rect& rect) {
     return rect.w <= 0 || rect.h <= 0;
 }
 
-bool OneToOne() {
-    return area.w == frame_width && area.h == frame_height;
-}
-
-void ForgetOverlays() {
-    for (SCALE_Rect& drawn : overlay_drawn) {
-        drawn = SCALE_Rect{0, 0, 0, 0};
-    }
-}
-
 void FreeImages() {
     X11IMG_Free(&strip);
     for (X11IMG_Image& image : overlay_image) {
@@ -88,13 +63,14 @@ void FreeImages() {
 
 // Clears the window around the area to its background: the bars, once per layout.
 void ClearBars() {
+    const SCALE_Rect& area = place.area;
     const int right = area.x + area.w;
     const int bottom = area.y + area.h;
     const SCALE_Rect bars[] = {
-        {0, 0, window_width, area.y},
-        {0, bottom, window_width, window_height - bottom},
+        {0, 0, place.out_width, area.y},
+        {0, bottom, place.out_width, place.out_height - bottom},
         {0, area.y, area.x, area.h},
-        {right, area.y, window_width - right, area.h},
+        {right, area.y, place.out_width - right, area.h},
     };
     for (const SCALE_Rect& bar : bars) {
         if (!Empty(bar)) {
@@ -109,29 +85,20 @@ enum class Layout { READY, NO_ROOM, FAILED };
 // NO_ROOM: the window has no room for it now (a size change under way); nothing is shown.
 Layout LayOut(int width, int height) {
     const SCALE_Rect wanted = OPT_FrameArea(width, height, frame_width, frame_height);
-    if (laid_out && width == window_width && height == window_height &&
-        std::memcmp(&wanted, &area, sizeof area) == 0) {
+    if (PLACE_Is(place, frame_width, frame_height, width, height, wanted)) {
         return Layout::READY;
     }
-    laid_out = false;
+    PLACE_Forget(&place);
     send_all = true;
-    ForgetOverlays();
+    OVERLAY_Forget(&overlays_put);
     X11IMG_Free(&strip);
     if (Empty(wanted)) {
         return Layout::NO_ROOM;
     }
-    if (wanted.w != frame_width) {
-        column_of.reset(new (std::nothrow) int[std::size_t(wanted.w)]);
-        if (column_of == nullptr) {
-            SayFailure("no memory for the column map");
-            return Layout::FAILED;
-        }
-        SCALE_MapColumns(frame_width, wanted.w, column_of.get());
+    if (!PLACE_Lay(&place, frame_width, frame_height, width, height, wanted)) {
+        SayFailure("no memory for the column map");
+        return Layout::FAILED;
     }
-    window_width = width;
-    window_height = height;
-    area = wanted;
-    laid_out = true;
     ClearBars();
     return Layout::READY;
 }
@@ -142,6 +109,7 @@ bool MakeStrip() {
     if (strip.handle != nullptr) {
         return true;
     }
+    const SCALE_Rect& area = place.area;
     const std::size_t row_bytes = std::size_t(area.w) * BYTES_PER_PIXEL;
     const int per_frame_row = (area.h + frame_height - 1) / frame_height + 1;
     int rows = static_cast<int>(STRIP_BYTES / row_bytes);
@@ -165,34 +133,7 @@ const X11IMG_Image* ChainImageOf(const void* pixels, int pitch) {
 }
 
 void AddRun(void* /*context*/, int x0, int x1, int y0, int y1) {
-    if (run_count < MAX_RUNS) {
-        runs[run_count++] = Run{x0, x1, y0, y1};
-        return;
-    }
-    Run& last = runs[MAX_RUNS - 1];
-    last = Run{x0 < last.x0 ? x0 : last.x0, x1 > last.x1 ? x1 : last.x1,
-               y0 < last.y0 ? y0 : last.y0, y1 > last.y1 ? y1 : last.y1};
-}
-
-// The frame pixels that a rectangle of the window inside the area shows.
-Run FrameUnder(const SCALE_Rect& rect) {
-    const int x = rect.x - area.x;
-    const int y = rect.y - area.y;
-    return Run{SCALE_Source(x, area.w, frame_width),
-               SCALE_Source(x + rect.w - 1, area.w, frame_width) + 1,
-               SCALE_Source(y, area.h, frame_height),
-               SCALE_Source(y + rect.h - 1, area.h, frame_height) + 1};
-}
-
-// Where overlay which goes in the window at now, empty when it is not shown or not inside the
-// area.
-SCALE_Rect OverlayRect(int which, std::int64_t now) {
-    const SCALE_Rect rect = OVERLAY_Rect(which, area, now);
-    if (Empty(rect) || rect.x < area.x || rect.y < area.y || rect.x + rect.w > area.x + area.w ||
-        rect.y + rect.h > area.y + area.h) {
-        return SCALE_Rect{0, 0, 0, 0};
-    }
-    return rect;
+    AREAS_Add(&runs, SCALE_Rect{x0, y0, x1 - x0, y1 - y0});
 }
 
 // Composes overlay which over what the frame shows under rect into its own image.
@@ -205,6 +146,7 @@ bool ComposeOverlay(int which, const SCALE_Rect& rect, const std::uint8_t* pixel
             return false;
         }
     }
+    const SCALE_Rect& area = place.area;
     for (int y = 0; y < rect.h; ++y) {
         const int fy = SCALE_Source(rect.y + y - area.y, area.h, frame_height);
         const auto* in =
@@ -216,7 +158,7 @@ bool ComposeOverlay(int which, const SCALE_Rect& rect, const std::uint8_t* pixel
             std::memcpy(out, in + x0, std::size_t(rect.w) * BYTES_PER_PIXEL);
         } else {
             for (int x = 0; x < rect.w; ++x) {
-                out[x] = in[column_of[x0 + x]];
+                out[x] = in[place.column_of[x0 + x]];
             }
         }
     }
@@ -233,27 +175,28 @@ void PutRuns(const X11IMG_Image* direct, const std::uint8_t* pixels, int pitch, 
     bool strip_busy = false;
     const SCALE_Source32 source{reinterpret_cast<const std::uint32_t*>(pixels), pitch, frame_width,
                                 frame_height};
-    for (int i = 0; i < run_count; ++i) {
-        const Run& run = runs[i];
+    const SCALE_Rect& area = place.area;
+    for (int i = 0; i < runs.count; ++i) {
+        const SCALE_Rect& run = runs.rect[i];
         if (direct != nullptr) {
             if (!waited) {
                 pacing.wait();
                 waited = true;
             }
-            X11IMG_Put(*direct, run.x0, run.y0, run.x1 - run.x0, run.y1 - run.y0, area.x + run.x0,
-                       area.y + run.y0);
+            X11IMG_Put(*direct, run.x, run.y, run.w, run.h, area.x + run.x, area.y + run.y);
             continue;
         }
-        for (int y = run.y0; y < run.y1;) {
+        const int run_bottom = run.y + run.h;
+        for (int y = run.y; y < run_bottom;) {
             const int top = SCALE_FirstShowing(y, frame_height, area.h);
             int end = SCALE_Source(top + strip.height, area.h, frame_height);
-            end = end > run.y1 ? run.y1 : (end <= y ? y + 1 : end);
+            end = end > run_bottom ? run_bottom : (end <= y ? y + 1 : end);
             if (strip_busy) {
                 X11IMG_Sync();
             }
             const SCALE_Target32 into{strip.pixels, strip.pitch,
-                                      SCALE_Rect{0, -top, area.w, area.h}, column_of.get()};
-            const SCALE_Rect written = SCALE_Rows(source, into, run.x0, run.x1, y, end);
+                                      SCALE_Rect{0, -top, area.w, area.h}, place.column_of.get()};
+            const SCALE_Rect written = SCALE_Rows(source, into, run.x, run.x + run.w, y, end);
             if (!waited) {
                 pacing.wait();
                 waited = true;
@@ -273,24 +216,21 @@ void PutRuns(const X11IMG_Image* direct, const std::uint8_t* pixels, int pitch, 
 // leave behind, then the overlays; returns once the server has read it all.
 bool Show(const void* frame, int pitch, const void* previous, bool all, bool paced) {
     const auto* pixels = static_cast<const std::uint8_t*>(frame);
-    const X11IMG_Image* direct = OneToOne() ? ChainImageOf(frame, pitch) : nullptr;
+    const X11IMG_Image* direct = PLACE_OneToOne(place) ? ChainImageOf(frame, pitch) : nullptr;
     if (direct == nullptr && !MakeStrip()) {
         return false;
     }
-    run_count = 0;
+    runs.count = 0;
     ROWS_FindChanged(ROWS_Frame{pixels, pitch, frame_width, frame_height},
                      static_cast<const std::uint32_t*>(previous), pitch,
                      all || previous == nullptr || previous == frame, AddRun, nullptr);
     const std::int64_t now = PXCLOCKS_NowNs();
     SCALE_Rect overlays[OVERLAY_COUNT];
     for (int i = 0; i < OVERLAY_COUNT; ++i) {
-        overlays[i] = OverlayRect(i, now);
-        if (std::memcmp(&overlays[i], &overlay_drawn[i], sizeof overlays[i]) != 0) {
-            if (!Empty(overlay_drawn[i])) {
-                const Run under = FrameUnder(overlay_drawn[i]);
-                AddRun(nullptr, under.x0, under.x1, under.y0, under.y1);
-            }
-            overlay_drawn[i] = SCALE_Rect{0, 0, 0, 0};
+        overlays[i] = OVERLAY_RectInside(i, place.area, now);
+        SCALE_Rect left;
+        if (OVERLAY_Moved(&overlays_put, i, overlays[i], &left)) {
+            AREAS_Add(&runs, PLACE_FrameUnder(place, left));
         }
         if (!Empty(overlays[i]) && !ComposeOverlay(i, overlays[i], pixels, pitch)) {
             overlays[i] = SCALE_Rect{0, 0, 0, 0};
@@ -302,7 +242,7 @@ bool Show(const void* frame, int pitch, const void* previous, bool all, bool pac
             X11IMG_Put(overlay_image[i], 0, 0, overlays[i].w, overlays[i].h, overlays[i].x,
                        overlays[i].y);
         }
-        overlay_drawn[i] = overlays[i];
+        overlays_put.drawn[i] = overlays[i];
     }
     // The server must have read every image before the program draws into one again.
     X11IMG_Sync();
@@ -320,7 +260,7 @@ bool X11PRES_Open(Display* display, unsigned long window, X11PRES_Pacing with) {
     }
     pacing = with;
     open = true;
-    laid_out = false;
+    PLACE_Forget(&place);
     send_all = true;
     failure_said = false;
     return true;
@@ -331,14 +271,14 @@ bool X11PRES_Prepare(int width, int height) {
     frame_height = height;
     prepared = width > 0 && height > 0;
     X11PRES_Forget();
-    laid_out = false;
+    PLACE_Forget(&place);
     X11IMG_Free(&strip);
     return prepared;
 }
 
 void X11PRES_Forget() {
     send_all = true;
-    ForgetOverlays();
+    OVERLAY_Forget(&overlays_put);
 }
 
 bool X11PRES_ChainMemory(std::size_t stride, int rows, unsigned char* buffers[2]) {
@@ -394,11 +334,11 @@ void X11PRES_Close() {
         X11IMG_Close();
     }
     open = false;
-    laid_out = false;
-    ForgetOverlays();
+    PLACE_Forget(&place);
+    OVERLAY_Forget(&overlays_put);
 }
 
 void X11PRES_Size(int* width, int* height) {
-    *width = laid_out ? window_width : 0;
-    *height = laid_out ? window_height : 0;
+    *width = place.out_width;
+    *height = place.out_height;
 }

@@ -1,12 +1,14 @@
 // The changed rows of a frame against the copy of the one shown: the runs reported, their
 // column spans, and the copy brought up to date (or, only finding, left alone), including a
-// copy with a pitch of its own.
+// copy with a pitch of its own; the changed areas a path sends and where its overlays were drawn.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/desktop/changed_areas.h"
 #include "platform/desktop/changed_rows.h"
+#include "platform/desktop/overlay.h"
 
 namespace {
 
@@ -77,6 +79,88 @@ TEST(ChangedRowsTest, ReportsEachRunWithItsColumnsAndUpdatesTheCopy) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool SameRect(const SCALE_Rect& a, const SCALE_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+// The bounded list every CPU path sends from: kept apart up to the bound, then merged into the
+// last entry; empty rectangles add nothing.
+TEST(ChangedAreas, ListKeepsRectanglesApartThenMergesIntoTheLast) {
+    AREAS_List list;
+    AREAS_Add(&list, SCALE_Rect{5, 5, 0, 3});
+    AREAS_Add(&list, SCALE_Rect{5, 5, 3, -1});
+    EXPECT_EQ(list.count, 0);
+    for (int i = 0; i < AREAS_MAX; ++i) {
+        AREAS_Add(&list, SCALE_Rect{i * 10, i, 4, 1});
+    }
+    ASSERT_EQ(list.count, AREAS_MAX);
+    AREAS_Add(&list, SCALE_Rect{300, 40, 2, 2});
+    AREAS_Add(&list, SCALE_Rect{100, 2, 1, 1});
+    ASSERT_EQ(list.count, AREAS_MAX);
+    EXPECT_TRUE(SameRect(list.rect[0], SCALE_Rect{0, 0, 4, 1}));
+    EXPECT_TRUE(SameRect(list.rect[AREAS_MAX - 2], SCALE_Rect{140, 14, 4, 1}));
+    // The last covers its own, both added past the bound, and nothing less.
+    EXPECT_TRUE(SameRect(list.rect[AREAS_MAX - 1], SCALE_Rect{100, 2, 202, 40}));
+}
+
+TEST(ChangedAreas, SpanUnionIsTheBoundingSpanAndEmptyAddsNothing) {
+    struct Case {
+        AREAS_Span a, b, want;
+    };
+    const Case cases[] = {
+        {{0, 0}, {0, 0}, {0, 0}},       {{5, 9}, {0, 0}, {5, 9}},
+        {{7, 7}, {2, 4}, {2, 4}},       {{10, 20}, {30, 40}, {10, 40}},
+        {{30, 40}, {10, 20}, {10, 40}}, {{10, 40}, {20, 30}, {10, 40}},
+        {{9, 3}, {4, 6}, {4, 6}},  // an inverted span is empty too
+        {{9, 3}, {8, 2}, {0, 0}},  // two empty ones give the empty span
+    };
+    for (const Case& c : cases) {
+        const AREAS_Span got = AREAS_Union(c.a, c.b);
+        EXPECT_TRUE(got.top == c.want.top && got.bottom == c.want.bottom)
+            << "[" << c.a.top << ", " << c.a.bottom << ") + [" << c.b.top << ", " << c.b.bottom
+            << ") gave [" << got.top << ", " << got.bottom << ")";
+    }
+}
+
+// An overlay moved, hidden and shown again: each change is reported once, with where it was
+// drawn (what the path puts back), and the overlays are tracked apart.
+TEST(OverlayTrack, MovedHiddenAndShownAgainEachReportedOnceWithWhatItLeft) {
+    const SCALE_Rect none{0, 0, 0, 0};
+    const SCALE_Rect a{10, 10, 50, 20};
+    const SCALE_Rect b{12, 10, 50, 20};
+    struct Step {
+        int which;
+        SCALE_Rect now;
+        bool moved;
+        SCALE_Rect left;
+    };
+    const Step steps[] = {
+        {0, a, true, none},      // first shown: nothing to put back
+        {0, a, false, none},     // still there
+        {1, b, true, none},      // the other one, apart
+        {0, b, true, a},         // moved: a is put back
+        {0, none, true, b},      // hidden: b is put back
+        {0, none, false, none},  // still hidden
+        {0, a, true, none},      // shown again, drawn whole
+        {1, b, false, none},
+    };
+    OVERLAY_Track track;
+    for (const Step& step : steps) {
+        SCALE_Rect left = none;
+        EXPECT_EQ(OVERLAY_Moved(&track, step.which, step.now, &left), step.moved);
+        EXPECT_TRUE(SameRect(left, step.left)) << left.x << "," << left.y << " " << left.w;
+        EXPECT_TRUE(SameRect(track.drawn[step.which], step.now));
+    }
+    OVERLAY_Forget(&track);
+    SCALE_Rect left = none;
+    EXPECT_TRUE(OVERLAY_Moved(&track, 0, a, &left)) << "a fresh output draws it whole";
+    EXPECT_TRUE(SameRect(left, none));
 }
 
 }  // namespace

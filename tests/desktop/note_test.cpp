@@ -97,29 +97,58 @@ TEST(Note, DrawsItsTextOnItsPanelOnlyAndAgainOnlyWhenChangedOrCovered) {
     EXPECT_EQ(NOTE_Draw(out.pixels.data(), pitch, rect, true, nullptr, 0).w, rect.w);
 }
 
-// Wider than the frame: the text's end (the file's name) stays, its start is cut.
-TEST(Note, ATextWiderThanTheFrameKeepsItsEnd) {
-    const std::string end = "bandroll-20261218-181500.png";
-    NOTE_Show("Screenshot saved: /" + std::string(200, 'd') + "/" + end, kNow);
-    const SCALE_Rect frame{0, 0, 320, 240};
-    const SCALE_Rect cut = NOTE_Rect(frame, kNow);
-    EXPECT_EQ(cut.x, 8);
-    EXPECT_EQ(cut.w, 320 - 16);
-    Output out{320, 240, std::vector<std::uint32_t>(320 * 240, kUntouched)};
-    NOTE_Draw(out.pixels.data(), out.width * 4, cut, true, nullptr, 0);
-    NOTE_Show(end, kNow);
-    const SCALE_Rect alone = NOTE_Rect(frame, kNow);
-    Output name{320, 240, std::vector<std::uint32_t>(320 * 240, kUntouched)};
-    NOTE_Draw(name.pixels.data(), name.width * 4, alone, true, nullptr, 0);
-    // The name's glyphs, right-aligned in both.
+// The note drawn alone into a frame of that size, and where.
+struct Drawn {
+    SCALE_Rect rect;
+    Output out;
+};
+Drawn DrawNote(const std::string& text, SCALE_Rect frame) {
+    NOTE_Show(text, kNow);
+    Drawn drawn{NOTE_Rect(frame, kNow),
+                {frame.w, frame.h, std::vector<std::uint32_t>(frame.w * frame.h, kUntouched)}};
+    NOTE_Draw(drawn.out.pixels.data(), frame.w * 4, drawn.rect, true, nullptr, 0);
+    return drawn;
+}
+
+// How many pixels differ between the first (from_left) or last columns of two notes.
+int Differing(const Drawn& a, const Drawn& b, int columns, bool from_left) {
     int differ = 0;
     for (int y = 0; y < 24; ++y) {
-        for (int x = 0; x < alone.w - 4; ++x) {
-            differ += out.At(cut.x + cut.w - 1 - x, cut.y + y) !=
-                      name.At(alone.x + alone.w - 1 - x, alone.y + y);
+        for (int x = 0; x < columns; ++x) {
+            const int ax = from_left ? a.rect.x + x : a.rect.x + a.rect.w - 1 - x;
+            const int bx = from_left ? b.rect.x + x : b.rect.x + b.rect.w - 1 - x;
+            differ += a.out.At(ax, a.rect.y + y) != b.out.At(bx, b.rect.y + y);
         }
     }
-    EXPECT_EQ(differ, 0);
+    return differ;
+}
+
+// Wider than the frame: its verdict and its end (the file's name, the reason) stay, its middle
+// is cut; in a frame too narrow for both, the end alone.
+TEST(Note, ATextWiderThanTheFrameKeepsItsVerdictAndItsEnd) {
+    const std::string verdict = "Screenshot not saved: ";
+    const std::string end = "bandroll-20261218-181500.png (Disk full)";
+    const std::string text = verdict + "C:\\" + std::string(200, 'd') + "\\" + end;
+    const SCALE_Rect frame{0, 0, 640, 480};
+    const Drawn cut = DrawNote(text, frame);
+    EXPECT_EQ(cut.rect.x, 8);
+    EXPECT_EQ(cut.rect.w, 640 - 16);
+    const Drawn head = DrawNote(verdict, frame);
+    const Drawn tail = DrawNote(end, frame);
+    EXPECT_EQ(Differing(cut, head, head.rect.w - 4, true), 0) << "the verdict, left-aligned";
+    EXPECT_EQ(Differing(cut, tail, tail.rect.w - 4, false), 0) << "the end, right-aligned";
+
+    // At 320 x 240 the verdict still stays; at 200 x 150 only the end.
+    const SCALE_Rect narrow{0, 0, 320, 240};
+    const Drawn both = DrawNote(text, narrow);
+    const Drawn narrow_head = DrawNote(verdict, narrow);
+    EXPECT_EQ(Differing(both, narrow_head, narrow_head.rect.w - 4, true), 0);
+    const SCALE_Rect tiny{0, 0, 200, 150};
+    const Drawn only_end = DrawNote(text, tiny);
+    const Drawn name = DrawNote(end, tiny);
+    EXPECT_EQ(only_end.rect.w, 200 - 16);
+    EXPECT_EQ(Differing(only_end, name, 100, false), 0) << "the end, right-aligned";
+    EXPECT_NE(Differing(only_end, DrawNote(verdict, tiny), 40, true), 0) << "no verdict";
 }
 
 }  // namespace

@@ -1,15 +1,22 @@
 // The one nearest-neighbour scaler every present path calls, against the plain rule: each
-// destination pixel shows the source pixel SCALE_Source maps it to.
+// destination pixel shows the source pixel SCALE_Source maps it to; and the frame's place in an
+// output that the paths keep.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/desktop/frame_place.h"
+#include "platform/desktop/options.h"
 #include "platform/desktop/scale.h"
 
 namespace {
 
 constexpr std::uint32_t kUntouched = 0xA5A5A5A5;
+
+bool SameRect(const SCALE_Rect& a, const SCALE_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
 
 struct Size {
     int src_w, src_h, dest_w, dest_h;
@@ -148,6 +155,63 @@ TEST(Scale, RectanglesIntersectOnlyWhenTheyShareAPixel) {
         EXPECT_EQ(SCALE_Intersects(c.a, c.b), c.shared);
         EXPECT_EQ(SCALE_Intersects(c.b, c.a), c.shared);
     }
+}
+
+// The frame's place in an output, as every CPU path lays it out: the area each scale mode
+// gives on a few outputs, the column map over it, and the frame pixels under a rectangle of the
+// output (what an overlay covered), clipped to the area.
+TEST(FramePlace, AreaColumnMapAndFramePixelsUnderARectangle) {
+    struct Case {
+        int out_w, out_h;
+        OPT_Scale scale;
+        SCALE_Rect area;
+        SCALE_Rect probe;  // output pixels
+        SCALE_Rect under;  // the frame pixels it shows
+    };
+    const Case cases[] = {
+        {640, 480, OPT_Scale::FIT, {0, 0, 640, 480}, {10, 20, 30, 40}, {10, 20, 30, 40}},
+        {640, 480, OPT_Scale::STRETCH, {0, 0, 640, 480}, {630, 470, 20, 20}, {630, 470, 10, 10}},
+        {1920, 1080, OPT_Scale::FIT, {240, 0, 1440, 1080}, {240, 0, 9, 9}, {0, 0, 4, 4}},
+        {1920, 1080, OPT_Scale::FIT, {240, 0, 1440, 1080}, {0, 0, 250, 5}, {0, 0, 5, 2}},
+        {1920, 1080, OPT_Scale::FIT, {240, 0, 1440, 1080}, {0, 0, 100, 100}, {0, 0, 0, 0}},
+        {1920, 1080, OPT_Scale::INTEGER, {320, 60, 1280, 960}, {320, 60, 4, 2}, {0, 0, 2, 1}},
+        {1920, 1080, OPT_Scale::STRETCH, {0, 0, 1920, 1080}, {1917, 1078, 3, 2}, {639, 479, 1, 1}},
+        {1366, 768, OPT_Scale::FIT, {171, 0, 1024, 768}, {1190, 760, 10, 8}, {636, 475, 4, 5}},
+        {1366,
+         768,
+         OPT_Scale::INTEGER,
+         {363, 144, 640, 480},
+         {363, 144, 640, 480},
+         {0, 0, 640, 480}},
+        {800, 600, OPT_Scale::INTEGER, {80, 60, 640, 480}, {0, 0, 81, 61}, {0, 0, 1, 1}},
+    };
+    PLACE_Layout layout;
+    for (const Case& c : cases) {
+        const SCALE_Rect area = OPT_FrameRect(c.out_w, c.out_h, 640, 480, c.scale);
+        SCOPED_TRACE(testing::Message()
+                     << c.out_w << "x" << c.out_h << " " << OPT_ScaleName(c.scale));
+        ASSERT_TRUE(SameRect(area, c.area))
+            << area.x << "," << area.y << " " << area.w << "x" << area.h;
+        ASSERT_TRUE(PLACE_Lay(&layout, 640, 480, c.out_w, c.out_h, area));
+        EXPECT_TRUE(PLACE_Is(layout, 640, 480, c.out_w, c.out_h, area));
+        EXPECT_FALSE(PLACE_Is(layout, 640, 480, c.out_w + 1, c.out_h, area));
+        EXPECT_EQ(PLACE_OneToOne(layout), area.w == 640 && area.h == 480);
+        for (int x = 0; x < area.w; ++x) {
+            ASSERT_EQ(layout.column_of[x], SCALE_Source(x, area.w, 640)) << "column " << x;
+        }
+        const SCALE_Rect under = PLACE_FrameUnder(layout, c.probe);
+        EXPECT_TRUE(SameRect(under, c.under))
+            << under.x << "," << under.y << " " << under.w << "x" << under.h;
+    }
+    PLACE_Forget(&layout);
+    EXPECT_EQ(layout.out_width, 0);
+    EXPECT_FALSE(PLACE_Is(layout, 640, 480, 800, 600, SCALE_Rect{80, 60, 640, 480}));
+}
+
+TEST(FramePlace, SurfacePitchIsRowBytesRoundedUpTo64) {
+    EXPECT_EQ(PLACE_SurfacePitch(2560), 2560);
+    EXPECT_EQ(PLACE_SurfacePitch(2561), 2624);
+    EXPECT_EQ(PLACE_SurfacePitch(4), 64);
 }
 
 }  // namespace

@@ -305,6 +305,16 @@ TEST(ScreenshotFolder, TheChosenFolderElseThePicturesFolderMadeWhenMissing) {
                        std::strerror(ENOTDIR) + ")");
     EXPECT_FALSE(SHOT_MakeFolder(home + "/file/below", &why));
     EXPECT_NE(why.find(std::strerror(ENOTDIR)), std::string::npos) << why;
+    // A pictures folder that is a link to a drive not mounted: named as such, nothing made.
+    fs::create_directory_symlink(home + "/gone/Pictures", home + "/Pictures");
+    EXPECT_FALSE(SHOT_MakeFolder(home + "/Pictures", &why));
+    EXPECT_EQ(why, "Screenshot not saved: cannot make the folder " + home +
+                       "/Pictures (a link to " + home + "/gone/Pictures, which is not there)");
+    EXPECT_FALSE(SHOT_MakeFolder(home + "/Pictures/2026", &why));
+    EXPECT_NE(why.find("(" + home + "/Pictures is a link to " + home + "/gone/Pictures, which"),
+              std::string::npos)
+        << why;
+    EXPECT_FALSE(fs::exists(home + "/gone"));
     fs::remove_all(home);
 }
 

@@ -74,12 +74,70 @@ xdotool key Escape
 wait_exit 5
 report "ESC exits 0" "$([ "$code" = 0 ] && echo 1)" "exit $code"
 
-for signal in INT TERM; do
+# ---- signals ---------------------------------------------------------------------------------
+# SIGHUP (the terminal closed) is SIGTERM.
+for signal in INT TERM HUP; do
     start_bandroll "$work/pic"
     kill -"$signal" "$pid"
     wait_exit 5
     report "SIG$signal exits 0" "$([ "$code" = 0 ] && echo 1)" "exit $code"
 done
+
+# A stray SIGALRM is nobody's quit: the band rolls on.
+start_bandroll "$work/pic"
+kill -ALRM "$pid"
+sleep 0.3
+alarmed=$(judge frame)
+kill -TERM "$pid"
+wait_exit 5
+report "a stray SIGALRM changes nothing; SIGTERM then exits 0" \
+    "$([ -n "$(offset_of "$alarmed")" ] && [ "$code" = 0 ] && [ ! -s "$work/err" ] && echo 1)" \
+    "$alarmed, exit $code, $(tr '\n' '|' <"$work/err")"
+
+# Closed pipes: standard error's costs only its lines; standard output's is --version's 1.
+(cd "$work/pic" && exec "$bandroll" --verbose) >"$work/out" 2> >(exec true) &
+pid=$!
+groups+=("$pid")
+wait_window
+piped=$(judge frame)
+kill -TERM "$pid"
+wait_exit 5
+report "standard error a closed pipe: the picture shown, SIGTERM exits 0" \
+    "$([ -n "$(offset_of "$piped")" ] && [ "$code" = 0 ] && echo 1)" "$piped, exit $code"
+# The reader is gone before the program starts.
+{
+    sleep 0.2
+    (cd "$work/pic" && exec "$bandroll" --version 2>"$work/err")
+    echo $? >"$work/code"
+} | true
+code=$(cat "$work/code")
+report "--version into a closed pipe: exit 1, said" \
+    "$([ "$code" = 1 ] && grep -q "^bandroll: cannot write to standard output (Broken pipe)$" "$work/err" && echo 1)" \
+    "exit $code, $(tr '\n' '|' <"$work/err")"
+
+# A stopped X server: the program cannot answer, and its deadline runs from the first Ctrl+C,
+# however many follow; also while it connects at start-up.
+start_bandroll "$work/pic"
+kill -STOP "$xvfb"
+sleep 0.2
+t0=$(now_ms)
+(for _ in $(seq 10); do kill -INT "$pid" 2>/dev/null || break; sleep 0.5; done) &
+groups+=("$!")
+wait_exit_ms 6000
+report "X server stopped, Ctrl+C every 0.5 s: exit 1 2 s after the first, said" \
+    "$([ "$code" = 1 ] && [ "$took" -ge 1800 ] && [ "$took" -le 2600 ] && grep -q "^bandroll: asked to quit, and not ended 2 s later" "$work/err" && echo 1)" \
+    "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+kill -KILL "$pid" 2>/dev/null
+launch_bandroll "$work/pic"
+sleep 0.3
+t0=$(now_ms)
+kill -TERM "$pid"
+wait_exit_ms 4000
+report "X server stopped at start-up, SIGTERM: exit 1 2 s later, said" \
+    "$([ "$code" = 1 ] && [ "$took" -le 2600 ] && grep -q "^bandroll: asked to quit" "$work/err" && echo 1)" \
+    "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+kill -KILL "$pid" 2>/dev/null
+kill -CONT "$xvfb"
 
 # A missing picture: the box, answered by pointing at it and pressing Return, then exit 1.
 start_bandroll "$work/empty"

@@ -223,6 +223,16 @@ report "compositor stopped during F11, SIGTERM: ended within 3 s" \
     "$({ [ "$code" = 0 ] || { [ "$code" = 1 ] && grep -q "asked to quit" "$work/err"; }; } && [ "$took" -le 3000 ] && echo 1)" \
     "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
 kill -KILL "$pid" 2>/dev/null
+# Still stopped: a start-up asked to quit while its probe waits on the compositor ends at once.
+launch_bandroll "$work/pic"
+sleep 0.5
+t0=$(now_ms)
+kill -TERM "$pid"
+wait_exit_ms 3000
+report "compositor stopped at start-up, SIGTERM: exit 1 within 1 s, said" \
+    "$([ "$code" = 1 ] && [ "$took" -le 1000 ] && grep -qx "ERROR: WIN_Init (not answered: quitting as asked)" "$work/err" && echo 1)" \
+    "exit $code after $took ms, $(tr '\n' '|' <"$work/err")"
+kill -KILL "$pid" 2>/dev/null
 kill -CONT "$weston"
 stop_weston
 

@@ -6,34 +6,16 @@
 
 namespace {
 
-bool Same(WLBOOK_Span a, WLBOOK_Span b) {
+bool Same(AREAS_Span a, AREAS_Span b) {
     const bool empty_a = a.top >= a.bottom;
     const bool empty_b = b.top >= b.bottom;
     return empty_a || empty_b ? empty_a == empty_b : a.top == b.top && a.bottom == b.bottom;
 }
 
-TEST(ShmRows, UnionIsTheBoundingSpanAndEmptyAddsNothing) {
-    struct Case {
-        WLBOOK_Span a, b, want;
-    };
-    const Case cases[] = {
-        {{0, 0}, {0, 0}, {0, 0}},       {{5, 9}, {0, 0}, {5, 9}},
-        {{7, 7}, {2, 4}, {2, 4}},       {{10, 20}, {30, 40}, {10, 40}},
-        {{30, 40}, {10, 20}, {10, 40}}, {{10, 40}, {20, 30}, {10, 40}},
-        {{9, 3}, {4, 6}, {4, 6}},  // an inverted span is empty too
-    };
-    for (const Case& c : cases) {
-        const WLBOOK_Span got = WLBOOK_Union(c.a, c.b);
-        EXPECT_TRUE(Same(got, c.want))
-            << "[" << c.a.top << ", " << c.a.bottom << ") + [" << c.b.top << ", " << c.b.bottom
-            << ") gave [" << got.top << ", " << got.bottom << ")";
-    }
-}
-
 // Two buffers taking turns: each catches up on exactly the rows the other's frames changed.
 TEST(ShmRows, TakingTurnsEachBufferIsBehindByTheOthersDamage) {
     WLBOOK_Book book;
-    const WLBOOK_Span all{0, 480};
+    const AREAS_Span all{0, 480};
     ASSERT_EQ(WLBOOK_Add(&book, all), 0);
     ASSERT_EQ(WLBOOK_Add(&book, all), 1);
 
@@ -56,7 +38,7 @@ TEST(ShmRows, TakingTurnsEachBufferIsBehindByTheOthersDamage) {
 // A buffer skipped for several frames is behind by all of them; the freshest free one wins.
 TEST(ShmRows, AThirdBufferAndTheLeastStaleFreeOneFirst) {
     WLBOOK_Book book;
-    const WLBOOK_Span all{0, 100};
+    const AREAS_Span all{0, 100};
     for (int i = 0; i < WLBOOK_MAX_BUFFERS; ++i) {
         ASSERT_EQ(WLBOOK_Add(&book, all), i);
     }

@@ -73,8 +73,10 @@ echo "Wine ready after $(($(now_ms) - t0)) ms"
 # A malformed value, and a display past the last one (the line lists those there are, at
 # whatever size: the first program in a fresh prefix can find the virtual desktop not yet at
 # its own size).
+# Fullwidth digits are refused as on Linux: no best-fit conversion makes them digits.
 for bad in "--scale=huge|^bandroll: --scale: 'huge'" \
-    "--display=1|^bandroll: --display=1: there is no such display; displays: 0 ([0-9]*x[0-9]*)"; do
+    "--display=1|^bandroll: --display=1: there is no such display; displays: 0 ([0-9]*x[0-9]*)" \
+    "--window=６４０x480|^bandroll: --window: '６４０x480' is not WIDTHxHEIGHT"; do
     (cd "$work/pic" && exec wine "$bandroll" "${bad%%|*}") >"$work/out" 2>"$work/err" &
     pid=$!
     groups+=("$pid")
@@ -131,6 +133,17 @@ report "F12: an exact PNG of the frame in the user's Pictures folder, made for i
     "${png:-none}: $png_check; $(tr '\r\n' '  ' <"$work/err" | grep -o 'Screenshot.*')"
 report "and a note over the picture says so" "$([ "$note" -gt 10000 ] && echo 1)" \
     "$note note pixels"
+
+# A Pictures folder that is a link to nothing (a drive not there): said so, nothing made.
+rm -rf "$pictures"
+ln -s "$work/nowhere/Pictures" "$pictures"
+xdotool key F12
+sleep 0.5
+report "F12 where the Pictures folder is a link to nothing: said so, nothing made" \
+    "$(grep -qF "Screenshot not saved: cannot make the folder C:\\users\\$(id -un)\\Pictures (a link to a folder that is not there)" "$work/err" && [ ! -e "$work/nowhere" ] && echo 1)" \
+    "$(tr '\r\n' '  ' <"$work/err" | grep -o 'Screenshot not saved.*')"
+rm -f "$pictures"
+mkdir -p "$pictures"
 
 # Files already there for this second and the next two are left alone.
 keep=()
@@ -290,6 +303,18 @@ wait_exit 5
 report "--window=960x720: a 960x720 client area showing the picture, ESC exits 0" \
     "$([ "$(cut -d' ' -f3,4 <<<"$area")" = "960 720" ] && [ -n "$(offset_of "$windowed")" ] && [ "$code" = 0 ] && echo 1)" \
     "client $area: $windowed after $took ms, exit $code"
+
+# ---- --window larger than the desktop: made to fit, centred, in reach -----------------------
+launch --window=4000x3000
+wait_x_window cname 10
+sleep 0.5
+area=$(client)
+read -r cx cy cw ch <<<"${area:-0 0 0 0}"
+xdotool key Escape
+wait_exit 5
+report "--window=4000x3000 on 1920x1080: the whole window inside the desktop, centred, ESC exits 0" \
+    "$([ "$cw" -gt 1000 ] && [ "$cx" -ge 0 ] && [ "$cy" -ge 0 ] && [ $((cx + cw)) -le 1920 ] && [ $((cy + ch)) -le 1080 ] && [ $((cx - (1920 - cx - cw))) -le 16 ] && [ $(((1920 - cx - cw) - cx)) -le 16 ] && [ "$code" = 0 ] && echo 1)" \
+    "client ${area:-none}, exit $code"
 
 # ---- no picture: the box, dismissed by clicking OK, then exit 1 ------------------------------
 (cd "$work/empty" && exec wine "$bandroll") >"$work/out" 2>"$work/err" &

@@ -18,7 +18,7 @@ struct DibData {
     int width = 0;
     int height = 0;
 };
-DibData data;
+DibData dib;
 
 HWND Window() {
     return static_cast<HWND>(OSWIN_NativeHandle());
@@ -40,32 +40,32 @@ bool OSDIB_Prepare(int width, int height) {
     info.bmiHeader.biBitCount = BITS_PER_PIXEL;
     info.bmiHeader.biCompression = BI_RGB;
     HDC window_dc = GetDC(Window());
-    data.memory_dc = CreateCompatibleDC(window_dc);
-    data.bitmap = CreateDIBSection(window_dc, &info, DIB_RGB_COLORS, &data.pixels, nullptr, 0);
+    dib.memory_dc = CreateCompatibleDC(window_dc);
+    dib.bitmap = CreateDIBSection(window_dc, &info, DIB_RGB_COLORS, &dib.pixels, nullptr, 0);
     ReleaseDC(Window(), window_dc);
-    if (data.memory_dc == nullptr || data.bitmap == nullptr || data.pixels == nullptr) {
+    if (dib.memory_dc == nullptr || dib.bitmap == nullptr || dib.pixels == nullptr) {
         OSDIB_Drop();
         return false;
     }
-    data.previous = SelectObject(data.memory_dc, data.bitmap);
-    data.width = width;
-    data.height = height;
+    dib.previous = SelectObject(dib.memory_dc, dib.bitmap);
+    dib.width = width;
+    dib.height = height;
     // A new section's contents are zero already: black.
     return true;
 }
 
 void* OSDIB_Pixels(int* pitch) {
-    *pitch = data.width * (BITS_PER_PIXEL / 8);
-    return data.pixels;
+    *pitch = dib.width * (BITS_PER_PIXEL / 8);
+    return dib.pixels;
 }
 
 void OSDIB_Size(int* width, int* height) {
-    *width = data.width;
-    *height = data.height;
+    *width = dib.width;
+    *height = dib.height;
 }
 
 bool OSDIB_Send(const OS_Rect* rects, int count) {
-    if (data.bitmap == nullptr || Window() == nullptr) {
+    if (dib.bitmap == nullptr || Window() == nullptr) {
         return false;
     }
     // The class keeps one device context per window: getting it costs nothing.
@@ -73,7 +73,7 @@ bool OSDIB_Send(const OS_Rect* rects, int count) {
     bool sent = window_dc != nullptr;
     for (int i = 0; sent && i < count; ++i) {
         const OS_Rect& r = rects[i];
-        sent = BitBlt(window_dc, r.x, r.y, r.w, r.h, data.memory_dc, r.x, r.y, SRCCOPY) != 0;
+        sent = BitBlt(window_dc, r.x, r.y, r.w, r.h, dib.memory_dc, r.x, r.y, SRCCOPY) != 0;
     }
     GdiFlush();
     if (window_dc != nullptr) {
@@ -86,19 +86,19 @@ bool OSDIB_Send(const OS_Rect* rects, int count) {
 }
 
 bool OSDIB_SendAll() {
-    const OS_Rect all{0, 0, data.width, data.height};
+    const OS_Rect all{0, 0, dib.width, dib.height};
     return OSDIB_Send(&all, 1);
 }
 
 void OSDIB_Drop() {
-    if (data.memory_dc != nullptr) {
-        if (data.previous != nullptr) {
-            SelectObject(data.memory_dc, data.previous);
+    if (dib.memory_dc != nullptr) {
+        if (dib.previous != nullptr) {
+            SelectObject(dib.memory_dc, dib.previous);
         }
-        DeleteDC(data.memory_dc);
+        DeleteDC(dib.memory_dc);
     }
-    if (data.bitmap != nullptr) {
-        DeleteObject(data.bitmap);
+    if (dib.bitmap != nullptr) {
+        DeleteObject(dib.bitmap);
     }
-    data = DibData{};
+    dib = DibData{};
 }

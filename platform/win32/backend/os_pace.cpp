@@ -4,6 +4,7 @@
 // After <windows.h>, which it builds on.
 #include <dwmapi.h>
 
+#include "platform/desktop/deadline.h"
 #include "platform/win32/backend/os_pace.h"
 
 namespace {
@@ -24,29 +25,29 @@ struct PaceData {
     How how = How::UNDECIDED;
     HANDLE timer = nullptr;
     int refresh_hz = DEFAULT_REFRESH_HZ;
-    std::int64_t next_deadline_ns = 0;
+    DEADLINE_Schedule schedule;
     int quick_flushes = 0;
     LARGE_INTEGER frequency{};
 };
-PaceData data;
+PaceData pacer;
 
 void ChooseTimer() {
-    data.timer = CreateWaitableTimerExW(nullptr, nullptr, TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-    if (data.timer != nullptr) {
-        data.how = How::HIGH_RESOLUTION_TIMER;
+    pacer.timer = CreateWaitableTimerExW(nullptr, nullptr, TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    if (pacer.timer != nullptr) {
+        pacer.how = How::HIGH_RESOLUTION_TIMER;
         return;
     }
     // An ordinary timer keeps to the system's tick; a millisecond tick is asked for, for the
     // life of the process.
     timeBeginPeriod(1);
-    data.timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-    data.how = data.timer != nullptr ? How::TIMER : How::SLEEP;
+    pacer.timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+    pacer.how = pacer.timer != nullptr ? How::TIMER : How::SLEEP;
 }
 
 void Choose() {
     BOOL composed = FALSE;
     if (SUCCEEDED(DwmIsCompositionEnabled(&composed)) && composed) {
-        data.how = How::COMPOSITOR;
+        pacer.how = How::COMPOSITOR;
         return;
     }
     ChooseTimer();
@@ -57,15 +58,15 @@ void SleepUntil(std::int64_t deadline_ns) {
     if (wait_ns <= 0) {
         return;
     }
-    if (data.how == How::SLEEP) {
+    if (pacer.how == How::SLEEP) {
         Sleep(static_cast<DWORD>(wait_ns / 1'000'000));
         return;
     }
     LARGE_INTEGER due;
     // Negative: relative to now, in units of 100 ns.
     due.QuadPart = -(wait_ns / NS_PER_TIMER_UNIT);
-    if (SetWaitableTimer(data.timer, &due, 0, nullptr, nullptr, FALSE)) {
-        WaitForSingleObject(data.timer, INFINITE);
+    if (SetWaitableTimer(pacer.timer, &due, 0, nullptr, nullptr, FALSE)) {
+        WaitForSingleObject(pacer.timer, INFINITE);
     }
 }
 
@@ -73,13 +74,13 @@ void SleepUntil(std::int64_t deadline_ns) {
 bool Flush() {
     std::int64_t before = OSPACE_NowNs();
     if (FAILED(DwmFlush())) {
-        data.quick_flushes = FLUSH_QUICK_LIMIT;
+        pacer.quick_flushes = FLUSH_QUICK_LIMIT;
     } else if (OSPACE_NowNs() - before < FLUSH_MIN_NS) {
-        ++data.quick_flushes;
+        ++pacer.quick_flushes;
     } else {
-        data.quick_flushes = 0;
+        pacer.quick_flushes = 0;
     }
-    if (data.quick_flushes >= FLUSH_QUICK_LIMIT) {
+    if (pacer.quick_flushes >= FLUSH_QUICK_LIMIT) {
         ChooseTimer();
         return false;
     }
@@ -89,51 +90,48 @@ bool Flush() {
 }  // namespace
 
 std::int64_t OSPACE_NowNs() {
-    if (data.frequency.QuadPart == 0) {
-        QueryPerformanceFrequency(&data.frequency);
+    if (pacer.frequency.QuadPart == 0) {
+        QueryPerformanceFrequency(&pacer.frequency);
     }
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    const std::int64_t f = data.frequency.QuadPart;
+    const std::int64_t f = pacer.frequency.QuadPart;
     return now.QuadPart / f * NS_PER_S + now.QuadPart % f * NS_PER_S / f;
 }
 
 void OSPACE_Start(int refresh_hz) {
-    data.refresh_hz = refresh_hz > 0 ? refresh_hz : DEFAULT_REFRESH_HZ;
-    data.next_deadline_ns = 0;
-    if (data.how == How::UNDECIDED) {
+    pacer.refresh_hz = refresh_hz > 0 ? refresh_hz : DEFAULT_REFRESH_HZ;
+    pacer.schedule = DEADLINE_Schedule{};
+    if (pacer.how == How::UNDECIDED) {
         Choose();
     }
 }
 
 int OSPACE_RefreshHz() {
-    return data.refresh_hz;
+    return pacer.refresh_hz;
 }
 
 std::int64_t OSPACE_PeriodNs() {
-    return NS_PER_S / data.refresh_hz;
+    return NS_PER_S / pacer.refresh_hz;
 }
 
 void OSPACE_Wait() {
-    if (data.how == How::UNDECIDED) {
+    if (pacer.how == How::UNDECIDED) {
         Choose();
     }
     const std::int64_t period = OSPACE_PeriodNs();
-    if (data.how == How::COMPOSITOR && Flush()) {
-        data.next_deadline_ns = OSPACE_NowNs() + period;
+    if (pacer.how == How::COMPOSITOR && Flush()) {
+        pacer.schedule.next_ns = OSPACE_NowNs() + period;
         return;
     }
-    std::int64_t now = OSPACE_NowNs();
-    if (data.next_deadline_ns == 0 || now > data.next_deadline_ns + period) {
-        data.next_deadline_ns = now;
-    } else if (now < data.next_deadline_ns) {
-        SleepUntil(data.next_deadline_ns);
+    const std::int64_t wake_ns = DEADLINE_Next(&pacer.schedule, OSPACE_NowNs(), period);
+    if (wake_ns != 0) {
+        SleepUntil(wake_ns);
     }
-    data.next_deadline_ns += period;
 }
 
 const char* OSPACE_How() {
-    switch (data.how) {
+    switch (pacer.how) {
         case How::COMPOSITOR:
             return "the compositor (DwmFlush)";
         case How::HIGH_RESOLUTION_TIMER:

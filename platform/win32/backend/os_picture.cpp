@@ -1,5 +1,5 @@
 // Pictures on the platform's SDK: WIC's decoders from memory, a JPEG's orientation from its
-// metadata, process liveness, the UTF-16 command line and dropped files.
+// metadata, process liveness and dropped files.
 #include <windows.h>
 // After <windows.h>, which they build on.
 #include <propidl.h>
@@ -127,20 +127,6 @@ bool OSPIC_ProcessAlive(long pid) {
     const bool alive = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
     CloseHandle(process);
     return alive;
-}
-
-std::vector<std::string> OSPIC_Arguments() {
-    std::vector<std::string> arguments;
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) {
-        return arguments;
-    }
-    for (int i = 0; i < count; ++i) {
-        arguments.push_back(Utf8(wide[i]));
-    }
-    LocalFree(wide);
-    return arguments;
 }
 
 std::string OSPIC_DroppedFile(void* drop) {

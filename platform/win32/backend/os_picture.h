@@ -1,5 +1,5 @@
-// Decoding a picture through the platform's own image decoders (WIC), and what the handoff of
-// a picture needs of the processes and the command line, seen from the layer's side.
+// Decoding a picture through the platform's own image decoders (WIC), whether a process still
+// runs (for the handoff's sweep) and the file of a drop, seen from the layer's side.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +18,6 @@ bool OSPIC_Decode(const std::uint8_t* bytes, std::size_t size, std::int64_t max_
 
 // Whether the process of that id still runs.
 bool OSPIC_ProcessAlive(long pid);
-
-// The command line's arguments in UTF-8, from the platform's UTF-16 (main's are in the ANSI
-// code page, which cannot name every file), the program's name first.
-std::vector<std::string> OSPIC_Arguments();
 
 // The first file of a drop on the window, UTF-8, from a WM_DROPFILES handle; empty when none.
 std::string OSPIC_DroppedFile(void* drop);

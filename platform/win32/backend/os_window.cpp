@@ -190,12 +190,30 @@ int IndexOf(HMONITOR handle) {
     return 0;
 }
 
-// The outer rectangle of a window whose client area is width x height, centred on area.
-RECT Centred(const OS_Rect& area, int width, int height) {
+// The work area (without the task bar) of the monitor holding most of rect.
+OS_Rect WorkArea(const OS_Rect& rect) {
+    RECT r{rect.x, rect.y, rect.x + rect.w, rect.y + rect.h};
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(MonitorFromRect(&r, MONITOR_DEFAULTTOPRIMARY), &info)) {
+        return rect;
+    }
+    const RECT& w = info.rcWork;
+    return OS_Rect{w.left, w.top, w.right - w.left, w.bottom - w.top};
+}
+
+// The outer rectangle of a window whose client area is width x height, made no larger than
+// the work area of monitor (its frame included), centred there: placed from the size asked
+// for, a window larger than the desktop would open with its title bar and close box out of
+// reach.
+RECT Centred(const OS_Rect& monitor, int width, int height) {
+    const OS_Rect area = WorkArea(monitor);
     RECT rect{0, 0, width, height};
     AdjustWindowRectEx(&rect, WINDOW_STYLE, FALSE, 0);
     int w = rect.right - rect.left;
     int h = rect.bottom - rect.top;
+    w = w < area.w ? w : area.w;
+    h = h < area.h ? h : area.h;
     int x = area.x + (area.w - w) / 2;
     int y = area.y + (area.h - h) / 2;
     return RECT{x, y, x + w, y + h};

@@ -49,8 +49,9 @@ struct OSWIN_Monitor {
 bool OSWIN_MonitorAt(int index, OSWIN_Monitor* monitor);
 
 // Makes the one native window, hidden, with title: borderless over the monitor's rectangle for
-// full screen, else a decorated resizable window whose client area is width x height, centred
-// on it. The window's pixels are black until something is sent. False when the platform
+// full screen, else a decorated resizable window whose client area is width x height, made
+// smaller where its frame would not fit in that monitor's work area (without the task bar),
+// centred there. The window's pixels are black until something is sent. False when the platform
 // refused (a second window is refused too).
 bool OSWIN_Create(const char* title, bool full_screen, int width, int height,
                   const OS_Rect& monitor);
@@ -61,7 +62,8 @@ void OSWIN_Focus();
 void OSWIN_Destroy();
 
 // Switches between full screen (borderless over the monitor it is on) and the window it was,
-// or width x height centred the first time. False when the platform refused.
+// or width x height fitted and centred as OSWIN_Create does the first time. False when the
+// platform refused.
 bool OSWIN_SetFullScreen(bool full_screen, int width, int height);
 bool OSWIN_FullScreen();
 

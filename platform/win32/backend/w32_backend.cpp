@@ -9,8 +9,8 @@
 #include "platform/desktop/picture_run.h"
 #include "platform/desktop/policy.h"
 #include "platform/surfaces.h"
+#include "platform/win32/backend/os_args.h"
 #include "platform/win32/backend/os_pace.h"
-#include "platform/win32/backend/os_picture.h"
 #include "platform/win32/backend/os_window.h"
 #include "platform/win32/backend/w32_device.h"
 #include "platform/win32/backend/w32_events.h"
@@ -34,15 +34,17 @@ OSWIN_Monitor TargetMonitor() {
 
 bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     OSWIN_Start();
-    // The arguments as UTF-8 from the platform's UTF-16: main's ANSI ones cannot name every
-    // file.
-    const std::vector<std::string> arguments = OSPIC_Arguments();
-    std::vector<const char*> utf8;
+    // The arguments as typed, not as the ANSI code page's best fit made them.
+    std::vector<std::string> arguments = OSARGS_Utf8();
+    std::vector<const char*> wide_argv;
     for (const std::string& argument : arguments) {
-        utf8.push_back(argument.c_str());
+        wide_argv.push_back(argument.c_str());
     }
-    OPT_Parsed parsed = utf8.empty() ? OPT_Parse(argc, argv)
-                                     : OPT_Parse(static_cast<int>(utf8.size()), utf8.data());
+    if (!wide_argv.empty()) {
+        argc = static_cast<int>(wide_argv.size());
+    }
+    const char* const* args = wide_argv.empty() ? argv : wide_argv.data();
+    OPT_Parsed parsed = OPT_Parse(argc, args);
     if (!parsed.run) {
         // A windowed program started from a shortcut has no streams: a box says it instead.
         if (!parsed.out.empty()) {

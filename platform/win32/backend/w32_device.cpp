@@ -6,10 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "platform/backend.h"
+#include "platform/desktop/changed_areas.h"
 #include "platform/desktop/changed_rows.h"
+#include "platform/desktop/frame_place.h"
 #include "platform/desktop/options.h"
 #include "platform/desktop/overlay.h"
 #include "platform/desktop/scale.h"
@@ -20,9 +21,6 @@
 namespace {
 
 constexpr DWORD BYTES_PER_PIXEL = 4;
-constexpr DWORD PITCH_ALIGN = 64;
-// The rectangles one present sends at most; more changed runs are merged into the last one.
-constexpr int MAX_SENT = 16;
 
 struct DeviceData {
     int frame_width = 0;
@@ -34,51 +32,27 @@ struct DeviceData {
     bool lost = false;
     // The bitmap's size, where the frame goes in it, and the frame column each of its columns
     // shows; remade whenever the client area's size or the scale mode changed.
-    int out_width = 0;
-    int out_height = 0;
+    PLACE_Layout place;
     bool layout_changed = true;
     bool fresh = false;
-    SCALE_Rect area{0, 0, 0, 0};
-    std::vector<int> column_of;
-    OS_Rect sent[MAX_SENT];
-    int sent_count = 0;
-    // Where each overlay was drawn into the bitmap, empty where it was not.
-    SCALE_Rect overlay_drawn[OVERLAY_COUNT] = {};
+    // What this present changed in the bitmap, to be sent.
+    AREAS_List changed;
+    // Where each overlay was drawn into the bitmap.
+    OVERLAY_Track overlays;
 };
-DeviceData data;
-
-SCALE_Rect Union(const SCALE_Rect& a, const OS_Rect& b) {
-    int x0 = a.x < b.x ? a.x : b.x;
-    int y0 = a.y < b.y ? a.y : b.y;
-    int x1 = a.x + a.w > b.x + b.w ? a.x + a.w : b.x + b.w;
-    int y1 = a.y + a.h > b.y + b.h ? a.y + a.h : b.y + b.h;
-    return SCALE_Rect{x0, y0, x1 - x0, y1 - y0};
-}
-
-void MarkSent(const SCALE_Rect& rect) {
-    if (rect.w <= 0 || rect.h <= 0) {
-        return;
-    }
-    if (data.sent_count < MAX_SENT) {
-        data.sent[data.sent_count++] = OS_Rect{rect.x, rect.y, rect.w, rect.h};
-        return;
-    }
-    OS_Rect& last = data.sent[MAX_SENT - 1];
-    SCALE_Rect merged = Union(rect, last);
-    last = OS_Rect{merged.x, merged.y, merged.w, merged.h};
-}
+DeviceData device;
 
 std::uint32_t* ShownRow(int y) {
-    return data.shown.get() + std::ptrdiff_t{y} * data.frame_width;
+    return device.shown.get() + std::ptrdiff_t{y} * device.frame_width;
 }
 
 // Scales shown columns [x0, x1) of rows [y0, y1) into the frame's area of the bitmap.
 SCALE_Rect ScaleShown(int x0, int x1, int y0, int y1) {
     int pitch = 0;
     auto* pixels = static_cast<std::uint8_t*>(OSDIB_Pixels(&pitch));
-    const SCALE_Source32 source{data.shown.get(), std::ptrdiff_t{data.frame_width} * 4,
-                                data.frame_width, data.frame_height};
-    const SCALE_Target32 target{pixels, pitch, data.area, data.column_of.data()};
+    const SCALE_Source32 source{device.shown.get(), std::ptrdiff_t{device.frame_width} * 4,
+                                device.frame_width, device.frame_height};
+    const SCALE_Target32 target{pixels, pitch, device.place.area, device.place.column_of.get()};
     return SCALE_Rows(source, target, x0, x1, y0, y1);
 }
 
@@ -92,40 +66,36 @@ bool EnsureBitmap() {
     if (width <= 0 || height <= 0) {
         return false;
     }
-    if (!data.layout_changed && width == data.out_width && height == data.out_height) {
+    if (!device.layout_changed && width == device.place.out_width &&
+        height == device.place.out_height) {
         return true;
     }
-    data.out_width = 0;
-    data.out_height = 0;
-    for (SCALE_Rect& drawn : data.overlay_drawn) {
-        drawn = SCALE_Rect{0, 0, 0, 0};
-    }
-    if (!OSDIB_Prepare(width, height)) {
-        data.lost = true;
+    PLACE_Forget(&device.place);
+    OVERLAY_Forget(&device.overlays);
+    if (!OSDIB_Prepare(width, height) ||
+        !PLACE_Lay(&device.place, device.frame_width, device.frame_height, width, height,
+                   OPT_FrameArea(width, height, device.frame_width, device.frame_height))) {
+        device.lost = true;
         PLAT_LoseSurfaces();
         return false;
     }
-    data.out_width = width;
-    data.out_height = height;
-    data.area = OPT_FrameArea(width, height, data.frame_width, data.frame_height);
-    data.column_of.resize(static_cast<std::size_t>(data.area.w > 0 ? data.area.w : 1));
-    SCALE_MapColumns(data.frame_width, data.area.w, data.column_of.data());
-    data.layout_changed = false;
-    data.fresh = true;
+    device.layout_changed = false;
+    device.fresh = true;
     return true;
 }
 
 void ScaleRun(void* /*context*/, int x0, int x1, int y0, int y1) {
-    MarkSent(ScaleShown(x0, x1, y0, y1));
+    AREAS_Add(&device.changed, ScaleShown(x0, x1, y0, y1));
 }
 
 // Takes the frame's rows that differ from the ones shown into the copy and scales each run of
 // them (only their changed columns) into the bitmap, marking what changed; a fresh bitmap
 // takes every row.
 void TakeChangedRows(const std::uint8_t* pixels, LONG pitch) {
-    const ROWS_Frame frame{pixels, pitch, data.frame_width, data.frame_height};
-    ROWS_TakeChanged(frame, data.shown.get(), std::ptrdiff_t{data.frame_width} * BYTES_PER_PIXEL,
-                     data.fresh || !data.has_frame, ScaleRun, nullptr);
+    const ROWS_Frame frame{pixels, pitch, device.frame_width, device.frame_height};
+    ROWS_TakeChanged(frame, device.shown.get(),
+                     std::ptrdiff_t{device.frame_width} * BYTES_PER_PIXEL,
+                     device.fresh || !device.has_frame, ScaleRun, nullptr);
 }
 
 // For an overlay when it goes or moves: black again under rect, the frame scaled back into the
@@ -137,19 +107,11 @@ void RestoreUnder(const SCALE_Rect& rect) {
         std::memset(pixels + std::ptrdiff_t{y} * pitch + std::ptrdiff_t{rect.x} * BYTES_PER_PIXEL,
                     0, std::size_t(rect.w) * BYTES_PER_PIXEL);
     }
-    const SCALE_Rect& a = data.area;
-    int x0 = rect.x > a.x ? rect.x : a.x;
-    int y0 = rect.y > a.y ? rect.y : a.y;
-    int x1 = rect.x + rect.w < a.x + a.w ? rect.x + rect.w : a.x + a.w;
-    int y1 = rect.y + rect.h < a.y + a.h ? rect.y + rect.h : a.y + a.h;
-    if (x0 < x1 && y0 < y1) {
-        // The frame lines the first and last output lines show.
-        ScaleShown(SCALE_Source(x0 - a.x, a.w, data.frame_width),
-                   SCALE_Source(x1 - 1 - a.x, a.w, data.frame_width) + 1,
-                   SCALE_Source(y0 - a.y, a.h, data.frame_height),
-                   SCALE_Source(y1 - 1 - a.y, a.h, data.frame_height) + 1);
+    const SCALE_Rect under = PLACE_FrameUnder(device.place, rect);
+    if (under.w > 0) {
+        ScaleShown(under.x, under.x + under.w, under.y, under.y + under.h);
     }
-    MarkSent(rect);
+    AREAS_Add(&device.changed, rect);
 }
 
 // The overlays (the timing graph, the note) over the frame, in order: each all of it where it
@@ -158,33 +120,31 @@ void RestoreUnder(const SCALE_Rect& rect) {
 void DrawOverlays() {
     const std::int64_t now = OSPACE_NowNs();
     for (int i = 0; i < OVERLAY_COUNT; ++i) {
-        SCALE_Rect rect = OVERLAY_Rect(i, data.area, now);
-        SCALE_Rect& was = data.overlay_drawn[i];
-        bool whole = rect.x != was.x || rect.y != was.y || rect.w != was.w || rect.h != was.h;
-        if (whole) {
-            if (was.w > 0) {
-                RestoreUnder(was);
-            }
-            was = rect;
+        const SCALE_Rect rect = OVERLAY_Rect(i, device.place.area, now);
+        SCALE_Rect left;
+        const bool whole = OVERLAY_Moved(&device.overlays, i, rect, &left);
+        if (whole && left.w > 0) {
+            RestoreUnder(left);
         }
         if (rect.w <= 0) {
             continue;
         }
-        SCALE_Rect changed[MAX_SENT];
-        for (int j = 0; j < data.sent_count; ++j) {
-            changed[j] = SCALE_Rect{data.sent[j].x, data.sent[j].y, data.sent[j].w, data.sent[j].h};
-        }
         int pitch = 0;
         void* pixels = OSDIB_Pixels(&pitch);
-        MarkSent(OVERLAY_Draw(i, pixels, pitch, rect, OSPACE_PeriodNs(), whole, changed,
-                              data.sent_count));
+        AREAS_Add(&device.changed, OVERLAY_Draw(i, pixels, pitch, rect, OSPACE_PeriodNs(), whole,
+                                                device.changed.rect, device.changed.count));
     }
 }
 
 bool Send() {
-    bool sent = data.fresh ? OSDIB_SendAll() : OSDIB_Send(data.sent, data.sent_count);
-    data.fresh = false;
-    return sent;
+    OS_Rect sent[AREAS_MAX];
+    for (int i = 0; i < device.changed.count; ++i) {
+        const SCALE_Rect& rect = device.changed.rect[i];
+        sent[i] = OS_Rect{rect.x, rect.y, rect.w, rect.h};
+    }
+    bool sent_all = device.fresh ? OSDIB_SendAll() : OSDIB_Send(sent, device.changed.count);
+    device.fresh = false;
+    return sent_all;
 }
 
 }  // namespace
@@ -200,48 +160,48 @@ HRESULT W32DEV_SetCooperativeLevel() {
 // The shared layer has already refused every mode but 32 bits at a size it can hold. No mode
 // is switched: the frame is scaled to the desktop instead.
 HRESULT W32DEV_SetDisplayMode(DWORD width, DWORD height) {
-    data.frame_width = static_cast<int>(width);
-    data.frame_height = static_cast<int>(height);
-    data.shown.reset(new (std::nothrow) std::uint32_t[std::size_t(width) * height]);
-    data.has_frame = false;
-    data.layout_changed = true;
-    return data.shown != nullptr ? DD_OK : DDERR_GENERIC;
+    device.frame_width = static_cast<int>(width);
+    device.frame_height = static_cast<int>(height);
+    device.shown.reset(new (std::nothrow) std::uint32_t[std::size_t(width) * height]);
+    device.has_frame = false;
+    device.layout_changed = true;
+    return device.shown != nullptr ? DD_OK : DDERR_GENERIC;
 }
 
 LONG W32DEV_SurfacePitch(DWORD row_bytes) {
-    return static_cast<LONG>((row_bytes + PITCH_ALIGN - 1) / PITCH_ALIGN * PITCH_ALIGN);
+    return PLACE_SurfacePitch(row_bytes);
 }
 
 HRESULT W32DEV_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
-    if (data.lost || data.shown == nullptr) {
+    if (device.lost || device.shown == nullptr) {
         return DDERR_SURFACELOST;
     }
-    if (static_cast<int>(width) != data.frame_width ||
-        static_cast<int>(height) != data.frame_height ||
+    if (static_cast<int>(width) != device.frame_width ||
+        static_cast<int>(height) != device.frame_height ||
         pitch < static_cast<LONG>(width * BYTES_PER_PIXEL)) {
         return DDERR_INVALIDPARAMS;
     }
     const auto* bytes = static_cast<const std::uint8_t*>(pixels);
-    data.sent_count = 0;
+    device.changed.count = 0;
     if (!EnsureBitmap()) {
-        if (data.lost) {
+        if (device.lost) {
             return DDERR_SURFACELOST;
         }
         // Nothing shows (minimised): the frame is only kept, at the same pace.
-        for (int y = 0; y < data.frame_height; ++y) {
+        for (int y = 0; y < device.frame_height; ++y) {
             std::memcpy(ShownRow(y), bytes + std::ptrdiff_t{y} * pitch,
                         std::size_t(width) * BYTES_PER_PIXEL);
         }
-        data.has_frame = true;
+        device.has_frame = true;
         OSPACE_Wait();
         return DD_OK;
     }
     TakeChangedRows(bytes, pitch);
-    data.has_frame = true;
+    device.has_frame = true;
     DrawOverlays();
     OSPACE_Wait();
     if (!Send()) {
-        data.lost = true;
+        device.lost = true;
         PLAT_LoseSurfaces();
         return DDERR_SURFACELOST;
     }
@@ -252,51 +212,50 @@ HRESULT W32DEV_Restore() {
     if (!OSWIN_Exists()) {
         return DDERR_GENERIC;
     }
-    data.lost = false;
-    data.layout_changed = true;
+    device.lost = false;
+    device.layout_changed = true;
     return DD_OK;
 }
 
 void W32DEV_WindowGone() {
     OSDIB_Drop();
-    data.out_width = 0;
-    data.out_height = 0;
-    data.layout_changed = true;
-    data.has_frame = false;
+    PLACE_Forget(&device.place);
+    device.layout_changed = true;
+    device.has_frame = false;
 }
 
 void W32DEV_LayoutChanged() {
-    data.layout_changed = true;
+    device.layout_changed = true;
 }
 
 void W32DEV_Redraw() {
-    if (!data.has_frame || data.lost || !EnsureBitmap()) {
+    if (!device.has_frame || device.lost || !EnsureBitmap()) {
         return;
     }
-    data.sent_count = 0;
-    if (data.fresh) {
-        ScaleShown(0, data.frame_width, 0, data.frame_height);
+    device.changed.count = 0;
+    if (device.fresh) {
+        ScaleShown(0, device.frame_width, 0, device.frame_height);
     }
     DrawOverlays();
     // Whatever the platform asked to be drawn again: all of it.
-    data.fresh = true;
+    device.fresh = true;
     Send();
 }
 
 bool W32DEV_ShownFrame(const void** pixels, int* pitch, int* width, int* height) {
-    if (!data.has_frame || data.lost) {
+    if (!device.has_frame || device.lost) {
         return false;
     }
-    *pixels = data.shown.get();
-    *pitch = data.frame_width * static_cast<int>(BYTES_PER_PIXEL);
-    *width = data.frame_width;
-    *height = data.frame_height;
+    *pixels = device.shown.get();
+    *pitch = device.frame_width * static_cast<int>(BYTES_PER_PIXEL);
+    *width = device.frame_width;
+    *height = device.frame_height;
     return true;
 }
 
 void W32DEV_Sizes(int* out_width, int* out_height, int* frame_width, int* frame_height) {
-    *out_width = data.out_width;
-    *out_height = data.out_height;
-    *frame_width = data.frame_width;
-    *frame_height = data.frame_height;
+    *out_width = device.place.out_width;
+    *out_height = device.place.out_height;
+    *frame_width = device.frame_width;
+    *frame_height = device.frame_height;
 }

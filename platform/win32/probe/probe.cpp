@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr int kTextSize = 256;
+constexpr int TEXT_SIZE = 256;
 
 BOOL CALLBACK PROBE_PrintStatic(HWND child, LPARAM /*unused*/) {
     char class_name[16];
-    char text[kTextSize];
+    char text[TEXT_SIZE];
     if (GetClassNameA(child, class_name, sizeof(class_name)) > 0 &&
         std::strcmp(class_name, "Static") == 0 && GetWindowTextA(child, text, sizeof(text)) > 0) {
         std::printf("%s\n", text);
