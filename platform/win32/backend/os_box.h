@@ -2,8 +2,9 @@
 // platform's SDK.
 #pragma once
 
-// Shows the platform's modal box (its MessageBoxA, no owner, in front) and waits for it to be
-// dismissed. type is MessageBoxA's own; returns the button's id, 0 when no box could be shown.
+// Shows the platform's modal box (no owner, in front) with text and caption in UTF-8 and waits
+// for it to be dismissed. type is MessageBoxA's own; returns the button's id, 0 when no box
+// could be shown.
 int OSBOX_Show(const char* text, const char* caption, unsigned type);
 
 // Writes text to standard error (error true) or standard output, when the process has that
