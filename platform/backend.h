@@ -83,10 +83,11 @@ HRESULT BACKEND_Restore();
 
 // The glyphs of a line of text in the backend's default font (about 16 pixels high), drawn
 // by TextOutA: one byte per pixel, 0 where the background shows, anything else where a glyph
-// covers it; the top-left byte is the text's top-left corner. Called by TextOutA with the
-// first length characters of text (not terminated; length 0 gives an empty bitmap). The
-// bitmap is the backend's and stays valid until the next call. False when the backend has no
-// font; TextOutA then fails.
+// covers it; the top-left byte is the text's top-left corner. Called by TextOutA, and by the
+// desktop's overlays, with the first length bytes of text (not terminated, UTF-8: the
+// program's own text is ASCII, an overlay's may name files; length 0 gives an empty bitmap).
+// The bitmap is the backend's and stays valid until the next call. False when the backend has
+// no font; TextOutA then fails.
 struct BACKEND_Glyphs {
     const BYTE* pixels;
     int width;

@@ -31,6 +31,8 @@ constexpr double MISSED_SHARE = 1.5;
 constexpr double NS_PER_MS = 1e6;
 
 constexpr std::uint32_t BACKGROUND = 0xFF181818;
+// The sweep's cursor: the column the next interval goes to, just right of the newest bar.
+constexpr std::uint32_t CURSOR = 0xFF585858;
 constexpr std::uint32_t ON_TIME = 0xFF40C040;
 constexpr std::uint32_t MISSED = 0xFFE03030;
 constexpr std::uint32_t PERIOD_LINE = 0xFFE0E000;
@@ -76,16 +78,26 @@ void DrawText(std::int64_t period_ns) {
     FillPanel(0, BARS_TOP, BACKGROUND);
     data.text_changed = true;
     GRAPH_Stats stats = GRAPH_Summary(period_ns);
-    char line[64];
-    if (stats.count == 0) {
-        std::snprintf(line, sizeof line, "median --.- ms  p99 --.- ms");
-    } else {
-        std::snprintf(line, sizeof line, "median %.1f ms  p99 %.1f ms", stats.median_ms,
-                      stats.p99_ms);
+    // The longest wording whose glyphs fit: a platform's font may be wider than another's, and
+    // the text is never cut before its unit.
+    constexpr const char* WORDINGS[] = {"median %s ms  p99 %s ms", "median %s  p99 %s ms",
+                                        "med %s  p99 %s ms"};
+    char median[16] = "--.-";
+    char p99[16] = "--.-";
+    if (stats.count > 0) {
+        std::snprintf(median, sizeof median, "%.1f", stats.median_ms);
+        std::snprintf(p99, sizeof p99, "%.1f", stats.p99_ms);
     }
     BACKEND_Glyphs glyphs{};
-    if (!BACKEND_RenderText(line, static_cast<int>(std::strlen(line)), &glyphs)) {
-        return;
+    for (const char* wording : WORDINGS) {
+        char line[64];
+        std::snprintf(line, sizeof line, wording, median, p99);
+        if (!BACKEND_RenderText(line, static_cast<int>(std::strlen(line)), &glyphs)) {
+            return;
+        }
+        if (glyphs.width <= PANEL_WIDTH - 2 * MARGIN) {
+            break;
+        }
     }
     int width = std::min(glyphs.width, PANEL_WIDTH - 2 * MARGIN);
     int height = std::min(glyphs.height, TEXT_HEIGHT);
@@ -101,8 +113,8 @@ void DrawText(std::int64_t period_ns) {
 }
 
 // Bar column j into the panel: the interval's bar from the bottom (red, and ticked at the top,
-// for a missed deadline), the period's line across it; the sweep's gap and columns not yet
-// reached are background.
+// for a missed deadline), the period's line across it; the sweep's cursor, where the next bar
+// goes, grey; columns not yet reached background.
 void DrawColumn(int j, std::int64_t period_ns) {
     const int bottom = BARS_TOP + BARS_HEIGHT;
     const bool recorded = j != data.next && (data.count == INTERVALS || j < data.next);
@@ -115,10 +127,11 @@ void DrawColumn(int j, std::int64_t period_ns) {
         missed = Missed(interval, period_ns);
     }
     const std::uint32_t color = missed ? MISSED : ON_TIME;
+    const std::uint32_t empty = j == data.next ? CURSOR : BACKGROUND;
     const int x = MARGIN + j * BAR_WIDTH;
     for (int y = BARS_TOP; y < bottom; ++y) {
         bool lit = y >= top || (missed && y < BARS_TOP + MISSED_TICK);
-        std::uint32_t c = y == bottom - BARS_HEIGHT / 2 ? PERIOD_LINE : lit ? color : BACKGROUND;
+        std::uint32_t c = y == bottom - BARS_HEIGHT / 2 ? PERIOD_LINE : lit ? color : empty;
         std::fill_n(PanelRow(y) + x, BAR_WIDTH, c);
     }
     data.column_changed[j] = true;

@@ -16,17 +16,19 @@ bool GRAPH_Shown();
 void GRAPH_Flipped(std::int64_t now_ns);
 
 // Where the graph goes over a frame shown at frame (output pixels): near its bottom-left
-// corner, at its own size (248 x 92) on frames under 1920 rows, twice that from there, and so
-// on, so that it stays a small share of the frame. Empty (w == 0) when the frame is too small
-// to hold it.
+// corner, at its own size (248 x 92) on frames under 960 rows and in whole multiples from
+// there (SCALE_OverlayUnit), so that it keeps its share of the frame. Empty (w == 0) when the frame
+// is too small to hold it.
 SCALE_Rect GRAPH_Rect(SCALE_Rect frame);
 
 // Draws the graph over pixels (32-bit 0xAARRGGBB words, rows pitch bytes apart) into rect, a
 // rectangle GRAPH_Rect gave or one of its size elsewhere; nothing outside rect changes.
 // The last 120 flip intervals are bars against period_ns, the refresh period (its line is
-// drawn), sweeping left to right past a gap; those over 1.5 periods, a missed deadline, are
-// red and ticked at the top. The text gives their median and 99th percentile, renewed every
-// 30 flips. With whole false the pixels are taken to hold the graph as last drawn except
+// drawn), sweeping left to right as a trace does: a grey cursor column stands where the next
+// bar goes, the newest bar on its left, the oldest on its right. Those over 1.5 periods, a
+// missed deadline, are red and ticked at the top. The text gives their median and 99th
+// percentile, renewed every 30 flips, worded shorter where the backend's font is too wide for
+// the whole wording. With whole false the pixels are taken to hold the graph as last drawn except
 // where the count rectangles in overwritten (output pixels) covered them, and only what
 // changed is drawn; whole draws all of it. Returns the part of the output written (empty
 // when nothing was), for the caller to send. Called by a present path after it put the frame

@@ -1,5 +1,6 @@
-// The note (where a screenshot went, or why not): one line over the shown output for about two
-// seconds, drawn by whichever present path shows frames and never into the program's frame.
+// The note (where a screenshot went or why not, the scale F10 chose): one line over the shown
+// output for about two seconds, drawn by whichever present path shows frames and never into
+// the program's frame.
 // Its text comes from the backend's glyphs (BACKEND_RenderText).
 #pragma once
 
@@ -11,8 +12,8 @@
 // How long a note stays, from NOTE_Show.
 inline constexpr std::int64_t NOTE_SHOWN_NS = 2'000'000'000;
 
-// Shows text (one line) from now_ns (CLOCK_MONOTONIC in nanoseconds), in place of any note
-// still shown. Called by the backend's desktop keys (F12).
+// Shows text (one line, UTF-8) from now_ns (CLOCK_MONOTONIC in nanoseconds), in place of any
+// note still shown. Called by the desktop keys (F12, F10).
 void NOTE_Show(const std::string& text, std::int64_t now_ns);
 
 // Where the note goes over a frame shown at frame (output pixels) at now_ns: a tenth of the

@@ -103,20 +103,59 @@ void Screenshot() {
     NOTE_Show(line, BACKEND_NowNs());
 }
 
-// "x1.50", or "x1.50 by x2.25" where the two sides differ (stretch).
-std::string ScaleFactor(const POLICY_Facts& facts) {
+// The frame's scale under the mode in force, across and down.
+struct Factors {
+    double x;
+    double y;
+    bool below_one;  // integer, with no whole multiple fitting: fitted instead
+};
+
+Factors FrameFactors(const POLICY_Facts& facts) {
     const SCALE_Rect frame =
         OPT_FrameArea(facts.out_width, facts.out_height, facts.frame_width, facts.frame_height);
-    double factor = facts.frame_width > 0 ? static_cast<double>(frame.w) / facts.frame_width : 0.0;
-    double factor_y =
-        facts.frame_height > 0 ? static_cast<double>(frame.h) / facts.frame_height : 0.0;
-    char scale[64];
-    if (factor == factor_y) {
-        std::snprintf(scale, sizeof scale, "x%.2f", factor);
-    } else {
-        std::snprintf(scale, sizeof scale, "x%.2f by x%.2f", factor, factor_y);
+    Factors factors{};
+    factors.x = facts.frame_width > 0 ? static_cast<double>(frame.w) / facts.frame_width : 0.0;
+    factors.y = facts.frame_height > 0 ? static_cast<double>(frame.h) / facts.frame_height : 0.0;
+    factors.below_one =
+        OPT_ScaleMode() == OPT_Scale::INTEGER && frame.w > 0 && frame.w < facts.frame_width;
+    return factors;
+}
+
+// "x1.50", or "x1.50 by x2.25" where the two sides differ (stretch); below one whole multiple,
+// what integer did instead.
+std::string ScaleFactor(const POLICY_Facts& facts) {
+    const Factors factors = FrameFactors(facts);
+    char across[32];
+    char down[32];
+    std::snprintf(across, sizeof across, "x%.2f", factors.x);
+    std::snprintf(down, sizeof down, "x%.2f", factors.y);
+    // Sides that differ only past what is shown (a frame fitted to the pixel) are one factor.
+    std::string scale = across;
+    if (scale != down) {
+        scale += std::string(" by ") + down;
     }
-    return scale;
+    return scale + (factors.below_one ? " (smaller than x1: fitted)" : "");
+}
+
+// The multiplication sign, in UTF-8.
+constexpr const char* TIMES = "\xC3\x97";
+
+// A factor as the note shows it: "×2", "×2.25".
+std::string NoteFactor(double factor) {
+    char text[32];
+    if (factor == static_cast<int>(factor)) {
+        std::snprintf(text, sizeof text, "%s%d", TIMES, static_cast<int>(factor));
+    } else {
+        std::snprintf(text, sizeof text, "%s%.2f", TIMES, factor);
+    }
+    return text;
+}
+
+// F10's note, on the output as it is now: the mode that came and the size it gave.
+void ScaleNote() {
+    POLICY_Facts facts;
+    BACKEND_Describe(&facts);
+    NOTE_Show(POLICY_ScaleNote(facts), BACKEND_NowNs());
 }
 
 // "0 (1920x1080), 1 (1280x1024)": what --display may name, "none" without a display.
@@ -158,6 +197,8 @@ void POLICY_ApplyKeys(bool quitting) {
     }
     if (keys.layout_changed) {
         BACKEND_LayoutChanged();
+        // At common sizes two of the modes look alike: the note tells them apart.
+        ScaleNote();
     }
     const bool mode_changed = keys.toggle_mode && !quitting && BACKEND_ToggleMode();
     if (mode_changed || keys.redraw) {
@@ -197,6 +238,17 @@ std::string POLICY_StartLine(const POLICY_Facts& facts) {
                 std::to_string(options.window_height) + ", made to fit the display";
     }
     return said;
+}
+
+std::string POLICY_ScaleNote(const POLICY_Facts& facts) {
+    const Factors factors = FrameFactors(facts);
+    std::string note = std::string("scale: ") + OPT_ScaleName(OPT_ScaleMode()) + ", ";
+    if (factors.below_one) {
+        return note + "smaller than " + NoteFactor(1) + ", fitted at " + NoteFactor(factors.x);
+    }
+    const std::string across = NoteFactor(factors.x);
+    const std::string down = NoteFactor(factors.y);
+    return note + across + (across == down ? "" : " by " + down);
 }
 
 bool POLICY_NoSuchDisplay(std::string* line) {

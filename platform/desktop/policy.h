@@ -81,12 +81,19 @@ struct POLICY_Facts {
     std::string paced_by;  // "vsync", "the pacer at 60 Hz"
     bool clamped = false;  // the --window size was more than the display shows, and was cut
 };
-// Called once, after the first frame shown, when --verbose asked for the line.
+// Called after the first frame shown when --verbose asked for the line, and after each F10 for
+// the scale its note names (the output's and the frame's sizes).
 void BACKEND_Describe(POLICY_Facts* facts);
 
 // The --verbose line (no newline) POLICY_Flipped says for facts, under the options and scale
 // mode in force. Pure.
 std::string POLICY_StartLine(const POLICY_Facts& facts);
+
+// F10's note (UTF-8) for the output and frame of facts under the scale mode in force: the mode
+// and the frame's scale, "scale: integer, ×2", "scale: stretch, ×3 by ×2.25", and for integer
+// where no whole multiple fits what is done instead, "scale: integer, smaller than ×1, fitted
+// at ×0.50". Pure.
+std::string POLICY_ScaleNote(const POLICY_Facts& facts);
 
 // The displays as --display counts them: how many (-1 when that cannot be known yet, as
 // without video, whose absence the program's own start-up reports), and the size of each.

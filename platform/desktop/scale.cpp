@@ -137,8 +137,9 @@ SCALE_Rect SCALE_Rows(const SCALE_Source32& source, const SCALE_Target32& target
 }
 
 int SCALE_OverlayUnit(int frame_height) {
-    // One overlay pixel per output pixel up to frames this tall, then two, and so on.
-    constexpr int UNIT_HEIGHT = 960;
+    // One overlay pixel per pixel of the program's 480-row frame, in whole output pixels: the
+    // overlays grow with the output as the program's own frame-rate text does.
+    constexpr int UNIT_HEIGHT = 480;
     constexpr int MAX_UNIT = 8;
     return std::clamp(frame_height / UNIT_HEIGHT, 1, MAX_UNIT);
 }

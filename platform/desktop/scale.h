@@ -18,8 +18,9 @@ struct SCALE_Rect {
 bool SCALE_Intersects(const SCALE_Rect& a, const SCALE_Rect& b);
 
 // The size of an overlay's pixel (the graph's, the note's) in output pixels over a frame
-// frame_height rows tall: 1 up to 1919 rows, 2 from 1920, and so on up to 8, so that an
-// overlay keeps to a small share of the frame's pixels, and so of its cost.
+// frame_height rows tall: the frame's own scale rounded down, 1 up to 959 rows, 2 from 960, 3
+// from 1440, 4 from 1920 (a 4K screen's 2160) and so on up to 8, so that an overlay keeps its
+// size beside the program's frame-rate text and its share of the frame's pixels.
 int SCALE_OverlayUnit(int frame_height);
 
 // The source line (row or column) that destination line dest of dest_len shows, for a source

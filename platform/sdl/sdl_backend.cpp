@@ -88,7 +88,7 @@ void BACKEND_ScreenSize(int* width, int* height) {
     *height = mode.h;
 }
 
-bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
+bool BACKEND_WindowCreated(HWND hwnd, LPCSTR /*title*/, int width, int height) {
     // Asked to quit while the display started: the start-up ends there, as interrupted.
     if (!VID_Ready() || PXSIGNALS_QuitAsked()) {
         return false;
@@ -98,7 +98,7 @@ bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int width, int height) {
     Uint32 flags = 0;
     MODE_WindowPlacement(width, height, &place, &flags);
     flags |= DEV_WindowFlags();
-    SDL_Window* window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
+    SDL_Window* window = SDL_CreateWindow(IDENT_TITLE, place.x, place.y, place.w, place.h, flags);
     if (window == nullptr) {
         REPORT_Failure("SDL_CreateWindow failed");
         return false;
@@ -125,6 +125,9 @@ void BACKEND_WindowShown(HWND hwnd, bool visible) {
         SDL_HideWindow(window);
     }
     DEV_WindowShown(window, visible);
+    if (visible) {
+        MODE_FitFramed(window);
+    }
 }
 
 void BACKEND_WindowFocused(HWND hwnd) {

@@ -1,11 +1,17 @@
-// How desktops know the window: its class (X11) and application id (Wayland), both "bandroll"
-// as the desktop entry's StartupWMClass says, and its icon, drawn from the default picture.
+// How desktops know the window: its title, its class (X11) and application id (Wayland), all
+// "bandroll" as the desktop entry's StartupWMClass says, and its icon, drawn from the default
+// picture.
 #pragma once
 
 #include <SDL.h>
 
 // The class and application id the window carries.
 inline constexpr const char* IDENT_CLASS = "bandroll";
+
+// The title in its title bar and task bar entries. The program names its window too, but
+// its window is a borderless popup whose title nobody was meant to see; the decorated window
+// and the task bar entry are this backend's, and say what the user started.
+inline constexpr const char* IDENT_TITLE = "bandroll";
 
 // Called by video start-up before SDL's video starts, which is when SDL takes the names:
 // the class and application id are bandroll whatever the program's file is called, unless the

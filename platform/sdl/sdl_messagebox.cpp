@@ -17,6 +17,7 @@
 
 #include "platform/desktop/picture_run.h"
 #include "platform/desktop/policy.h"
+#include "platform/desktop/startup_box.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/posix_signals.h"
 #include "platform/sdl/sdl_report.h"
@@ -221,8 +222,10 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         WriteBox(text, caption, "");
         return 0;
     }
+    // Shown from a menu or a file manager nobody reads standard error: the box says why too.
+    const std::string shown = STARTBOX_Explain(text, caption, "bandroll");
     if (ZenityBoxes()) {
-        BoxResult result = ZenityBox(uType, caption, text);
+        BoxResult result = ZenityBox(uType, caption, shown.c_str());
         if (result == BoxResult::ANSWERED) {
             return IDOK;
         }
@@ -237,10 +240,11 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     BoxSignals saved = CatchQuitDuringBox(text, caption, false);
     box_asker = getpid();
     sdl_box_up = 1;
-    bool shown = SDL_ShowSimpleMessageBox(BoxIcon(uType), caption, text, VID_Window(hWnd)) == 0;
+    bool answered =
+        SDL_ShowSimpleMessageBox(BoxIcon(uType), caption, shown.c_str(), VID_Window(hWnd)) == 0;
     sdl_box_up = 0;
     ReleaseQuitDuringBox(saved);
-    if (shown) {
+    if (answered) {
         return IDOK;
     }
     REPORT_Failure("SDL_ShowSimpleMessageBox failed");

@@ -1,8 +1,14 @@
 // The window mode on SDL and its switch, the window's placement, and the display it goes to.
 #include "platform/sdl/sdl_mode.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+
 #include "platform/desktop/options.h"
 #include "platform/sdl/sdl_report.h"
+#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace {
 
@@ -35,8 +41,45 @@ int PointerDisplay() {
     return -1;
 }
 
+// How long a window manager may take to frame a window just shown, and how often it is asked.
+constexpr int FRAME_WAIT_MS = 300;
+constexpr int FRAME_POLL_MS = 10;
+
+// A shape whose sides are at most this many steps in lowest terms (4:3, 16:9) is kept exactly.
+constexpr int EXACT_STEPS = 64;
+
+// width x height made as large as it can be inside room_width x room_height, no larger than
+// it was, keeping its shape: exactly for a plain ratio (the frame then fills a window of 4:3
+// with no bar), else to the pixel. Pure.
+SDL_Rect Inside(int width, int height, int room_width, int room_height) {
+    if (width <= room_width && height <= room_height) {
+        return SDL_Rect{0, 0, width, height};
+    }
+    const int common = std::gcd(width, height);
+    const int across = width / common;
+    const int down = height / common;
+    const int steps = std::min(room_width / across, room_height / down);
+    if (across <= EXACT_STEPS && down <= EXACT_STEPS && steps > 0) {
+        return SDL_Rect{0, 0, across * steps, down * steps};
+    }
+    // The smaller of the two shares, in whole pixels: room_width / width or room_height / height.
+    if (std::int64_t{room_width} * height <= std::int64_t{room_height} * width) {
+        return SDL_Rect{0, 0, room_width,
+                        std::max(1, static_cast<int>(std::int64_t{height} * room_width / width))};
+    }
+    return SDL_Rect{0, 0, std::max(1, static_cast<int>(std::int64_t{width} * room_height / height)),
+                    room_height};
+}
+
+// Wayland names no work area and tells no frame (SDL's usable area is the whole output): room
+// is left for a panel and a title bar as desktops draw them (weston's panel is 32 rows, a title
+// bar some 40, a frame's shadow some 20 on each side).
+constexpr int WAYLAND_ROOM_ACROSS = 64;
+constexpr int WAYLAND_ROOM_DOWN = 96;
+
 // The option's window size, no larger than what display can show (its usable area, without
-// panels, where it names one): a window larger than the screen only costs memory and time.
+// panels, where it names one), keeping its shape: a window larger than the screen only costs
+// memory and time. The frame around it is not known yet; MODE_FitFramed makes room for it.
 SDL_Rect OptionWindow(int display) {
     const OPT_Options& options = OPT_Current();
     SDL_Rect window{0, 0, options.window_width, options.window_height};
@@ -44,12 +87,36 @@ SDL_Rect OptionWindow(int display) {
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
         return window;
     }
+    if (VID_DriverIs("wayland") && usable.w > 2 * WAYLAND_ROOM_ACROSS &&
+        usable.h > 2 * WAYLAND_ROOM_DOWN) {
+        usable.w -= WAYLAND_ROOM_ACROSS;
+        usable.h -= WAYLAND_ROOM_DOWN;
+    }
     if (window.w > usable.w || window.h > usable.h) {
-        window.w = window.w < usable.w ? window.w : usable.w;
-        window.h = window.h < usable.h ? window.h : usable.h;
+        window = Inside(window.w, window.h, usable.w, usable.h);
         window_mode.clamped = true;
     }
     return window;
+}
+
+// The frame a window manager put around window, once it has: false where there is none (no
+// window manager, a driver that does not tell, such as Wayland's).
+bool FrameOf(SDL_Window* window, int* top, int* left, int* bottom, int* right) {
+    if (X11_WithoutWindowManager(window)) {
+        return false;
+    }
+    // The extents come as an event after the window is mapped.
+    for (int waited = 0; waited <= FRAME_WAIT_MS; waited += FRAME_POLL_MS) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window, top, left, bottom, right) != 0) {
+            return false;
+        }
+        if (*top + *left + *bottom + *right > 0) {
+            return true;
+        }
+        SDL_Delay(FRAME_POLL_MS);
+    }
+    return false;
 }
 
 // A window as the user asked for it: decorated, resizable, the option's size centred on its
@@ -111,6 +178,47 @@ void MODE_WindowPlacement(int width, int height, SDL_Rect* rect, Uint32* flags) 
     window_mode.windowed_before = true;
 }
 
+void MODE_FitFramed(SDL_Window* window) {
+    if (MODE_FullScreen()) {
+        return;
+    }
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    SDL_Rect usable{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (!FrameOf(window, &top, &left, &bottom, &right) ||
+        SDL_GetDisplayUsableBounds(display >= 0 ? display : 0, &usable) != 0) {
+        return;
+    }
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
+    const SDL_Rect room{usable.x + left, usable.y + top, usable.w - left - right,
+                        usable.h - top - bottom};
+    if (room.w <= 0 || room.h <= 0) {
+        return;
+    }
+    const SDL_Rect fitted = Inside(width, height, room.w, room.h);
+    const bool inside =
+        x >= room.x && y >= room.y && x + width <= room.x + room.w && y + height <= room.y + room.h;
+    if (fitted.w == width && fitted.h == height && inside) {
+        return;
+    }
+    if (fitted.w != width || fitted.h != height) {
+        SDL_SetWindowSize(window, fitted.w, fitted.h);
+        window_mode.clamped = true;
+    }
+    // Centred in what is left of the work area: SDL places the window's inside, the window
+    // manager its frame around it.
+    SDL_SetWindowPosition(window, room.x + (room.w - fitted.w) / 2,
+                          room.y + (room.h - fitted.h) / 2);
+}
+
 bool MODE_WindowClamped() {
     return window_mode.clamped;
 }
@@ -143,5 +251,8 @@ bool MODE_ToggleFullScreen(SDL_Window* window) {
         MakeWindowed(window);
     }
     window_mode.full_screen = full;
+    if (!full) {
+        MODE_FitFramed(window);
+    }
     return true;
 }

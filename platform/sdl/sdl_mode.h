@@ -18,6 +18,13 @@ bool MODE_FullScreen();
 // display's real pixels (HiDPI).
 void MODE_WindowPlacement(int width, int height, SDL_Rect* rect, Uint32* flags);
 
+// Called by the backend once the program's window is shown as a window, and by F11 on its way
+// back to one: once the window manager has framed it (waiting for that a little), the window
+// is made smaller, keeping its shape, and moved where needed, so that its frame too (title bar
+// and borders) lies inside the display's usable area. Nothing without a window manager or
+// where the driver does not tell the frame (Wayland).
+void MODE_FitFramed(SDL_Window* window);
+
 // Whether the --window size was larger than its display could show and a window has been made
 // smaller for it, for the --verbose line.
 bool MODE_WindowClamped();

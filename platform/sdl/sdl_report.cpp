@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+#include "platform/desktop/startup_box.h"
+
 void REPORT_Failure(const char* what) {
     std::string reason = SDL_GetError();
     for (char& c : reason) {
@@ -16,7 +18,10 @@ void REPORT_Failure(const char* what) {
             c = ' ';
         }
     }
-    std::fprintf(stderr, "%s: %s\n", what, reason.empty() ? "no reason given" : reason.c_str());
+    const std::string line =
+        std::string(what) + ": " + (reason.empty() ? "no reason given" : reason);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    STARTBOX_Failed(line);
 }
 
 void REPORT_EndAtOnce(const char* line) {

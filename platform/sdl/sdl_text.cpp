@@ -31,7 +31,7 @@ struct Calls {
     decltype(&TTF_WasInit) ttf_was_init;
     decltype(&TTF_Init) ttf_init;
     decltype(&TTF_OpenFont) ttf_open_font;
-    decltype(&TTF_RenderText_Solid) ttf_render_solid;
+    decltype(&TTF_RenderUTF8_Solid) ttf_render_solid;
     decltype(&FcInitLoadConfigAndFonts) fc_init;
     decltype(&FcNameParse) fc_name_parse;
     decltype(&FcConfigSubstitute) fc_config_substitute;
@@ -66,7 +66,7 @@ bool LoadTtf(Calls* c) {
                         {{"TTF_WasInit", &c->ttf_was_init},
                          {"TTF_Init", &c->ttf_init},
                          {"TTF_OpenFont", &c->ttf_open_font},
-                         {"TTF_RenderText_Solid", &c->ttf_render_solid}},
+                         {"TTF_RenderUTF8_Solid", &c->ttf_render_solid}},
                         &why) ||
            SayMissing(why);
 }
@@ -145,7 +145,8 @@ bool BACKEND_RenderText(const char* text, int length, BACKEND_Glyphs* glyphs) {
     if (length == 0) {
         return true;
     }
-    // SDL_ttf wants a terminated string.
+    // SDL_ttf wants a terminated string. The layer's texts are UTF-8 (a note names files, F10's
+    // its factor with a multiplication sign); the program's own are ASCII.
     const std::string line(text, static_cast<std::size_t>(length));
     SDL_Surface* rendered =
         ttf.calls.ttf_render_solid(Font(), line.c_str(), SDL_Color{255, 255, 255, 255});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/desktop/options.h"
+#include "platform/desktop/startup_box.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/posix_signals.h"
@@ -186,6 +187,7 @@ bool StartVideo() {
     }
     if (!started) {
         std::fprintf(stderr, "No display: %s\n", tried.c_str());
+        STARTBOX_Failed(tried);
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();

@@ -16,6 +16,7 @@ constexpr std::uint32_t kGreen = 0xFF40C040;
 constexpr std::uint32_t kLine = 0xFFE0E000;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr std::uint32_t kBackground = 0xFF181818;
+constexpr std::uint32_t kCursor = 0xFF585858;
 constexpr std::uint32_t kUntouched = 0x00123456;
 
 // Shows the graph afresh and records flips that far apart; returns the last flip's time.
@@ -99,15 +100,17 @@ struct Place {
     SCALE_Rect graph;
 };
 
-TEST(Graph, SitsNearTheFramesBottomLeftLargerOnlyOnVeryLargeFrames) {
+TEST(Graph, SitsNearTheFramesBottomLeftGrowingWithTheFramesScale) {
     const Place cases[] = {
         {{0, 0, 640, 480}, {8, 380, 248, 92}},
-        {{240, 0, 1440, 1080}, {248, 980, 248, 92}},
-        {{320, 60, 1280, 960}, {328, 920, 248, 92}},
-        {{0, 0, 1920, 1080}, {8, 980, 248, 92}},
-        // Twice its size from frames of 1920 rows: a 4K screen's 2880 x 2160.
-        {{480, 0, 2880, 2160}, {496, 1960, 496, 184}},
-        {{0, 0, 2560, 1919}, {8, 1819, 248, 92}},
+        {{0, 0, 1279, 959}, {8, 859, 248, 92}},
+        // Twice its size from frames of 960 rows, as the program's frame-rate text is.
+        {{320, 60, 1280, 960}, {336, 820, 496, 184}},
+        {{240, 0, 1440, 1080}, {256, 880, 496, 184}},
+        {{0, 0, 1920, 1080}, {16, 880, 496, 184}},
+        {{0, 0, 2560, 1919}, {24, 1619, 744, 276}},
+        // A 4K screen's 2880 x 2160: four times.
+        {{480, 0, 2880, 2160}, {512, 1760, 992, 368}},
         // The smallest frame that holds it with its offset all round, and one pixel less.
         {{0, 0, 264, 108}, {8, 8, 248, 92}},
         {{0, 0, 263, 108}, {0, 0, 0, 0}},
@@ -139,7 +142,7 @@ Output Draw(SCALE_Rect frame, SCALE_Rect* graph) {
 }
 
 TEST(Graph, DrawsSweepingBarsAgainstThePeriodWithMissedOnesMarkedAndTextInsideItsRectangle) {
-    // Columns fill left to right; the one after the newest is the sweep's gap.
+    // Columns fill left to right; the one after the newest is the sweep's cursor.
     std::vector<std::int64_t> intervals = Repeat(119, kPeriod);
     intervals[100] = 3 * kPeriod;
     Record(intervals);
@@ -169,7 +172,9 @@ TEST(Graph, DrawsSweepingBarsAgainstThePeriodWithMissedOnesMarkedAndTextInsideIt
     EXPECT_EQ(out.At(column(118), graph.y + 57), kGreen);
     EXPECT_EQ(out.At(column(118), graph.y + 56), kLine) << "the period's line over a bar";
     EXPECT_EQ(out.At(column(118), graph.y + 55), kBackground) << "a bar one period high";
-    EXPECT_EQ(out.At(column(119), graph.y + 87), kBackground) << "the gap";
+    EXPECT_EQ(out.At(column(119), graph.y + 87), kCursor) << "the cursor";
+    EXPECT_EQ(out.At(column(119) + 1, graph.y + 24), kCursor);
+    EXPECT_EQ(out.At(column(119), graph.y + 56), kLine) << "the period's line over the cursor";
     EXPECT_EQ(out.At(column(0), graph.y + 87), kGreen) << "the oldest";
 }
 
@@ -179,7 +184,7 @@ TEST(Graph, RedrawsOnlyTheColumnsThatChangedAndTheRowsTheFrameOverwrote) {
     Output out = Draw({0, 0, 640, 480}, &graph);
     const int pitch = out.width * 4;
 
-    // A late flip: its bar in column 60, the gap moved to 61.
+    // A late flip: its bar in column 60, the cursor moved to 61.
     GRAPH_Flipped(now + 3 * kPeriod);
     SCALE_Rect written = GRAPH_Draw(out.pixels.data(), pitch, graph, kPeriod, false, nullptr, 0);
     ExpectRect(written, {graph.x + 4 + 120, graph.y + 24, 4, 64});
@@ -209,7 +214,7 @@ TEST(Graph, DrawsEachOfItsPixelsAsAWholeSquareAtTwiceTheSize) {
     SCALE_Rect small;
     Output one = Draw({0, 0, 640, 480}, &small);
     SCALE_Rect big;
-    Output two = Draw({0, 0, 1920, 1920}, &big);
+    Output two = Draw({0, 0, 1280, 960}, &big);
     ASSERT_EQ(big.w, 2 * small.w);
     for (int y = 0; y < small.h; ++y) {
         for (int x = 0; x < small.w; ++x) {

@@ -35,8 +35,10 @@ TEST(Note, StaysTwoSecondsATenthDownCentredAsLargeAsTheGraphWouldBe) {
         {"at once", kNow, {0, 0, 640, 480}, true, 48, 1},
         {"just before two seconds", kNow + 2 * kSecond - 1, {0, 0, 640, 480}, true, 48, 1},
         {"two seconds on: gone", kNow + 2 * kSecond, {0, 0, 640, 480}, false, 0, 0},
-        {"in a frame with bars", kNow, {240, 60, 1440, 1080}, true, 168, 1},
-        {"twice the size from 1920 rows", kNow, {0, 0, 2560, 1920}, true, 192, 2},
+        {"just under twice the frame's size", kNow, {0, 0, 1278, 959}, true, 95, 1},
+        {"twice the size from 960 rows", kNow, {0, 0, 1280, 960}, true, 96, 2},
+        {"in a frame with bars", kNow, {240, 60, 1440, 1080}, true, 168, 2},
+        {"a 4K screen's frame: four times", kNow, {480, 0, 2880, 2160}, true, 216, 4},
         {"the lowest frame that holds it", kNow, {0, 0, 640, 35}, true, 3, 1},
         {"a frame too low", kNow, {0, 0, 640, 34}, false, 0, 0},
     };

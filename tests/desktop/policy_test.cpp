@@ -1,5 +1,6 @@
 // The desktop's policy on hooks of the test's own: the desktop keys folded per pump, the
-// screenshot step, the --verbose line of each backend's shape, and the list of displays.
+// screenshot step, F10's note, the --verbose line of each backend's shape, the list of
+// displays, and the graph's text in fonts of other widths.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +24,11 @@ struct Backend {
     bool frame_shown = true;
     bool folder_found = true;
     int display_count = 2;
+    int out_width = 1920;
+    int out_height = 1080;
+    // Each text asked for in glyphs, and how wide the font's glyphs are (0: no font).
+    std::vector<std::string> rendered;
+    int glyph_width = 0;
     std::vector<int> fit_steps;  // each new fit asked of the picture's runs
     bool fitted = true;          // its answer: the run ends for the new fit
 };
@@ -82,6 +88,10 @@ std::int64_t BACKEND_NowNs() {
 }
 void BACKEND_Describe(POLICY_Facts* facts) {
     facts->backend = "native Windows";
+    facts->out_width = backend.out_width;
+    facts->out_height = backend.out_height;
+    facts->frame_width = 640;
+    facts->frame_height = 480;
 }
 int BACKEND_DisplayCount() {
     return backend.display_count;
@@ -90,8 +100,17 @@ void BACKEND_DisplaySize(int index, int* width, int* height) {
     *width = index == 0 ? 1920 : 1280;
     *height = index == 0 ? 1080 : 1024;
 }
-bool BACKEND_RenderText(const char* /*text*/, int /*length*/, BACKEND_Glyphs* /*glyphs*/) {
-    return false;
+bool BACKEND_RenderText(const char* text, int length, BACKEND_Glyphs* glyphs) {
+    backend.rendered.emplace_back(text, static_cast<std::size_t>(length));
+    if (backend.glyph_width == 0) {
+        return false;
+    }
+    // Blank glyphs: only their size matters here.
+    static std::vector<BYTE> blank;
+    const int width = length * backend.glyph_width;
+    blank.assign(static_cast<std::size_t>(width) * 16, 0);
+    *glyphs = BACKEND_Glyphs{blank.data(), width, 16, width};
+    return true;
 }
 
 namespace {
@@ -241,6 +260,67 @@ TEST_F(Policy, TheScreenshotsLineIsSaidWhateverBecameOfIt) {
     }
 }
 
+TEST_F(Policy, F10SaysTheModeThatCameAndTheScaleItGives) {
+    struct Case {
+        int out_width;
+        int out_height;
+        OPT_Scale from;
+        const char* note;
+    };
+    const Case cases[] = {
+        {1920, 1080, OPT_Scale::FIT, "scale: integer, \u00D72"},
+        {1920, 1080, OPT_Scale::INTEGER, "scale: stretch, \u00D73 by \u00D72.25"},
+        {1920, 1080, OPT_Scale::STRETCH, "scale: fit, \u00D72.25"},
+        {1280, 960, OPT_Scale::STRETCH, "scale: fit, \u00D72"},
+        // Fitted to the pixel, the sides differ past what is shown: one factor.
+        {990, 743, OPT_Scale::STRETCH, "scale: fit, \u00D71.55"},
+        // No whole multiple fits: what integer does instead is said.
+        {320, 240, OPT_Scale::FIT, "scale: integer, smaller than \u00D71, fitted at \u00D70.50"},
+        {639, 480, OPT_Scale::FIT, "scale: integer, smaller than \u00D71, fitted at \u00D71.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        backend = Backend{};
+        backend.out_width = c.out_width;
+        backend.out_height = c.out_height;
+        OPT_SetScaleMode(c.from);
+        Pump({{F10}});
+        EXPECT_EQ(backend.layouts, 1);
+        // The note renders its whole text first (then its parts, for cutting it).
+        ASSERT_FALSE(backend.rendered.empty());
+        EXPECT_EQ(backend.rendered.front(), c.note);
+    }
+}
+
+TEST_F(Policy, TheGraphsTextFitsItsPanelInAWiderFont) {
+    struct Case {
+        int glyph_width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {8, "median 16.0 ms  p99 16.0 ms"},  // as SDL's font draws it
+        {10, "median 16.0  p99 16.0 ms"},    // as Windows' 16-pixel Courier New does
+        {11, "med 16.0  p99 16.0 ms"},
+    };
+    std::vector<std::uint32_t> pixels(248 * 92);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.glyph_width);
+        backend = Backend{};
+        backend.glyph_width = c.glyph_width;
+        if (GRAPH_Shown()) {
+            GRAPH_Toggle();
+        }
+        GRAPH_Toggle();
+        for (int i = 0; i <= 30; ++i) {
+            GRAPH_Flipped(i * 16'000'000LL);
+        }
+        GRAPH_Draw(pixels.data(), 248 * 4, SCALE_Rect{0, 0, 248, 92}, 16'666'667, true, nullptr, 0);
+        ASSERT_FALSE(backend.rendered.empty());
+        EXPECT_EQ(backend.rendered.back(), c.text);
+    }
+    GRAPH_Toggle();
+}
+
 TEST_F(Policy, TheVerboseLineTellsEachBackendsFactsInOneShape) {
     POLICY_Facts sdl;
     sdl.backend = "video x11, renderer software";
@@ -263,6 +343,9 @@ TEST_F(Policy, TheVerboseLineTellsEachBackendsFactsInOneShape) {
     windows.present = "present into a DIB section";
     windows.paced_by = "DwmFlush at 60 Hz";
     windows.clamped = true;
+    POLICY_Facts small = sdl;
+    small.out_width = 320;
+    small.out_height = 240;
     struct Case {
         const POLICY_Facts& facts;
         OPT_Scale scale;
@@ -281,6 +364,10 @@ TEST_F(Policy, TheVerboseLineTellsEachBackendsFactsInOneShape) {
          "bandroll: native Windows, display 0 (\\\\.\\DISPLAY1) 1920x1080 at 60 Hz, window "
          "1280x960 pixels, scale integer x2.00, present into a DIB section, flips paced by "
          "DwmFlush at 60 Hz; the window asked for, 1280x960, made to fit the display"},
+        {small, OPT_Scale::INTEGER,
+         "bandroll: video x11, renderer software, display 0 (Xvfb) 1920x1080 at an unreported "
+         "refresh, full screen 320x240 pixels, scale integer x0.50 (smaller than x1: fitted), "
+         "flips paced by the pacer at 60 Hz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -56,6 +56,22 @@ count() {
 
 offset_of() { sed -n 's/^offset //p' <<<"$1"; }
 
+# start_openbox: the window manager on the X server, once it has announced itself; sets wm.
+start_openbox() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+    groups+=("$wm")
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+}
+
+stop_openbox() {
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
+}
+
 # size_of: "WxH+X+Y" of the bandroll window, from the X server itself (no window manager).
 size_of() {
     xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
@@ -98,7 +114,7 @@ report "--scale=integer at 1920x1080: exactly 2x at (320, 60), black around" \
 xdotool key F12
 sleep 0.5
 shot "$work/shot.rgb"
-note=$(count 320 156 1280 24 203050)
+note=$(count 320 156 1280 48 203050)
 png=$(sed -n 's/^Screenshot saved: //p' "$work/err")
 png_ok=""
 if [ -f "$png" ] && /usr/bin/convert "$png" -depth 8 "rgb:$work/png.rgb" 2>/dev/null; then
@@ -117,17 +133,17 @@ report "F12's note shows over the frame near its top, and is gone two seconds on
 xdotool key F3
 sleep 1
 shot "$work/shot.rgb"
-panel=$(count 328 920 248 92 181818)
-bars=$(count 328 920 248 92 40C040)
-report "F3 shows the timing graph over the frame" \
-    "$([ "$panel" -gt 5000 ] && [ "$bars" -gt 1000 ] && echo 1)" "$panel panel, $bars bar pixels"
+panel=$(count 336 820 496 184 181818)
+bars=$(count 336 820 496 184 40C040)
+report "F3 shows the timing graph over the frame, twice its size over a 960-row frame" \
+    "$([ "$panel" -gt 40000 ] && [ "$bars" -gt 4000 ] && echo 1)" "$panel panel, $bars bar pixels"
 # Stopped for a fifth of a second: that flip missed its deadline, a red bar.
 kill -STOP "$pid"
 sleep 0.2
 kill -CONT "$pid"
 sleep 0.3
 shot "$work/shot.rgb"
-red=$(count 328 920 248 92 E03030)
+red=$(count 336 820 496 184 E03030)
 report "a flip 200 ms late is drawn red in the graph" "$([ "$red" -gt 20 ] && echo 1)" \
     "$red red pixels"
 xdotool key F3
@@ -139,8 +155,11 @@ report "F3 again hides it, the frame intact beneath" "$([ -n "$(offset_of "$inta
 xdotool key F10
 sleep 0.3
 stretch=$(judge band 0 0 1920 1080)
-report "F10 from integer: stretch fills the screen" "$([ -n "$(offset_of "$stretch")" ] && echo 1)" \
-    "$stretch"
+# The note names the mode, a tenth of the frame down (its text is the policy tests').
+scale_note=$(count 0 108 1920 48 203050)
+report "F10 from integer: stretch fills the screen, a note names it" \
+    "$([ -n "$(offset_of "$stretch")" ] && [ "$scale_note" -gt 2000 ] && echo 1)" \
+    "$stretch, $scale_note note pixels"
 xdotool key F10
 sleep 0.3
 fit=$(judge band 240 0 1440 1080)
@@ -182,6 +201,10 @@ cp "$bandroll" "$work/renamed-demo"
 BANDROLL_SCREENSHOT_DIR=$work/pic/image.raw/shots bandroll=$work/renamed-demo \
     run_bandroll --window=640x480
 class=$(xprop -id "$window" WM_CLASS)
+title=$(xprop -id "$window" WM_NAME _NET_WM_NAME)
+report "the window's title is bandroll (WM_NAME and _NET_WM_NAME), not the program's own" \
+    "$(grep -qx 'WM_NAME([A-Z0-9_]*) = "bandroll"' <<<"$title" && grep -qx '_NET_WM_NAME(UTF8_STRING) = "bandroll"' <<<"$title" && echo 1)" \
+    "$(tr '\n' ' ' <<<"$title")"
 xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | tr -d ',' |
     awk '{for (i = 3; i <= NF; i++) print $i}' >"$work/icon.words"
 /usr/bin/convert "$(dirname "$bandroll")/packaging/icons/128x128/bandroll.png" -depth 8 rgb:- |
@@ -214,23 +237,17 @@ report "F12 past the file-size limit: the reason said, no file left, ESC then qu
     "$([ "$code" = 0 ] && grep -q "^Screenshot not saved: .* (File too large)" "$work/err" && [ -z "$(ls -A "$work/limited-shots")" ] && echo 1)" \
     "exit $code, $(ls -A "$work/limited-shots") $(cat "$work/err")"
 
-# A window larger than the display is made to fit it, and --verbose says so.
+# A window larger than the display is made to fit it, keeping its shape, and --verbose says so.
 run_bandroll --window=16384x16384 --verbose
 size=$(size_of)
 end_bandroll
-report "--window=16384x16384 on 1920x1080: a window no larger than the display, said" \
-    "$([ "${size%%+*}" = 1920x1080 ] && [ "$code" = 0 ] && grep -q "window asked for, 16384x16384, made to fit the display" "$work/err" && echo 1)" \
+report "--window=16384x16384 on 1920x1080: a square window no larger than the display, said" \
+    "$([ "${size%%+*}" = 1080x1080 ] && [ "$code" = 0 ] && grep -q "window asked for, 16384x16384, made to fit the display" "$work/err" && echo 1)" \
     "$size, exit $code, $(cat "$work/err")"
 
 # Under a window manager --window is honoured at start-up as well: a window of the size asked
 # for, never full screen.
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-groups+=("$wm")
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
+start_openbox
 run_bandroll --window=800x600
 size=$(size_of)
 state=$(xprop -id "$window" _NET_WM_STATE 2>/dev/null)
@@ -238,8 +255,66 @@ end_bandroll
 report "--window=800x600 under a window manager: an 800x600 window, not full screen" \
     "$([ "${size%%+*}" = 800x600 ] && [[ $state != *FULLSCREEN* ]] && [ "$code" = 0 ] && echo 1)" \
     "$size, $state, exit $code, $(cat "$work/err")"
-kill "$wm" 2>/dev/null
-wait "$wm" 2>/dev/null
+stop_openbox
+stop_x
+
+# ---- 1366 x 768 under openbox: the framed window inside the work area ------------------------
+# framed: "X Y W H" of the window with the frame the window manager put around it.
+framed() {
+    local extents
+    extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    # shellcheck disable=SC2086  # four numbers: left right top bottom
+    set -- $extents
+    xwininfo -id "$window" | awk -v l="${1:-0}" -v r="${2:-0}" -v t="${3:-0}" -v b="${4:-0}" \
+        '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+         /Width:/ {w = $2} /Height:/ {h = $2}
+         END {print x - l, y - t, w + l + r, h + t + b, w, h}'
+}
+# inside "X Y W H CW CH" "AX AY AW AH": the frame inside the area, the client 4:3.
+inside() {
+    awk -v f="$1" -v a="$2" 'BEGIN {split(f, F, " "); split(a, A, " ");
+        ok = F[1] >= A[1] && F[2] >= A[2] && F[1] + F[3] <= A[1] + A[3] && F[2] + F[4] <= A[2] + A[4] &&
+             F[5] * 3 == F[6] * 4;
+        print ok ? 1 : ""}'
+}
+start_x 1366x768
+start_openbox
+run_bandroll --window --verbose
+sleep 0.5
+area=$(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | cut -d' ' -f1-4)
+first=$(framed)
+xdotool key F11
+sleep 0.7
+xdotool key F11
+sleep 0.7
+again=$(framed)
+end_bandroll
+report "--window at 1366x768 under openbox: the whole framed window in the work area, 4:3, also after F11 twice" \
+    "$([ -n "$(inside "$first" "$area")" ] && [ -n "$(inside "$again" "$area")" ] && grep -q "made to fit the display" "$work/err" && echo 1)" \
+    "frame and client $first, then $again; work area $area; $(cat "$work/err")"
+stop_openbox
+stop_x
+
+# ---- 3840 x 2160: the overlays at four times their size, as the frame-rate text --------------
+start_x 3840x2160
+BANDROLL_SCREENSHOT_DIR=$work/shots-4k run_bandroll
+xdotool key F3
+sleep 1
+shot "$work/shot.rgb"
+# The 2880 x 2160 frame at 480,0; the graph 992 x 368 at its bottom-left (32 from its edges).
+panel=$(count 512 1760 992 368 181818)
+beyond=$(count 1504 1760 64 368 181818)
+xdotool key F12
+sleep 0.5
+shot "$work/shot.rgb"
+# The note a tenth down, 96 rows high.
+note=$(count 480 216 2880 96 203050)
+note_rows=$(count 480 216 2880 1 203050)
+below=$(count 480 312 2880 8 203050)
+end_bandroll
+report "at 3840x2160 the graph is 992x368 and the note 96 rows high" \
+    "$([ "$panel" -gt 200000 ] && [ "$beyond" = 0 ] && [ "$note" -gt 40000 ] && [ "$note_rows" -gt 100 ] && [ "$below" = 0 ] && echo 1)" \
+    "$panel panel pixels, $beyond past it; $note note pixels, $note_rows on its first row, $below below it"
 stop_x
 
 # ---- nested weston ---------------------------------------------------------------------------
@@ -261,6 +336,21 @@ else
     report "weston with two outputs comes up" 0
 fi
 
+# --window on a 1366 x 768 output: Wayland names no work area, so room is left for weston's
+# 32-row panel and a title bar, keeping 4:3.
+if start_weston --width=1366 --height=768; then
+    run_bandroll --window --verbose
+    sleep 1
+    end_bandroll wl_key
+    size=$(grep -o 'window [0-9]*x[0-9]* pixels' "$work/err" | grep -o '[0-9][0-9]*x[0-9][0-9]*')
+    report "--window on a 1366x768 Wayland output: 4:3, with room for the panel and a title bar" \
+        "$([ -n "$size" ] && [ "${size%x*}" -le 1302 ] && [ "${size#*x}" -le 672 ] && [ $((${size%x*} * 3)) = $((${size#*x} * 4)) ] && echo 1)" \
+        "$(tr '\n' '|' <"$work/err")"
+    stop_weston
+else
+    report "weston at 1366x768 comes up" 0
+fi
+
 # One output of 640 x 480 at scale 2: 1280 x 960 real pixels, each frame pixel a 2 x 2 square.
 if start_weston --width=640 --height=480 --scale=2; then
     BANDROLL_SCREENSHOT_DIR=$work/wlshots run_bandroll
@@ -274,7 +364,7 @@ if start_weston --width=640 --height=480 --scale=2; then
     wl_key F3
     sleep 1
     wl_shot "$work/shot.rgb"
-    panel=$("$frames" count "$work/shot.rgb" "$wl_width" "$wl_height" 8 860 248 92 181818)
+    panel=$("$frames" count "$work/shot.rgb" "$wl_width" "$wl_height" 16 760 496 184 181818)
     wl_key F3
     sleep 0.5
     wl_shot "$work/shot.rgb"
@@ -286,7 +376,7 @@ if start_weston --width=640 --height=480 --scale=2; then
     wl_key F12
     sleep 0.5
     wl_shot "$work/shot.rgb"
-    note=$("$frames" count "$work/shot.rgb" "$wl_width" "$wl_height" 0 96 1280 24 203050)
+    note=$("$frames" count "$work/shot.rgb" "$wl_width" "$wl_height" 0 96 1280 48 203050)
     png=$(sed -n 's/^Screenshot saved: //p' "$work/err")
     png_check=""
     if [ -f "$png" ] && /usr/bin/convert "$png" -depth 8 "rgb:$work/png.rgb" 2>/dev/null; then
@@ -299,9 +389,9 @@ if start_weston --width=640 --height=480 --scale=2; then
     # The application id, as the client asks for it.
     WAYLAND_DEBUG=client run_bandroll
     end_bandroll wl_key
-    report "the Wayland application id is bandroll" \
-        "$(grep -q 'set_app_id("bandroll")' "$work/err" && echo 1)" \
-        "$(grep -m1 -o 'set_app_id([^)]*)' "$work/err")"
+    report "the Wayland application id and title are bandroll" \
+        "$(grep -q 'set_app_id("bandroll")' "$work/err" && grep -q 'set_title("bandroll")' "$work/err" && ! grep -q 'set_title("cname")' "$work/err" && echo 1)" \
+        "$(grep -m1 -o 'set_app_id([^)]*)' "$work/err") $(grep -m1 -o 'set_title([^)]*)' "$work/err")"
     stop_weston
 else
     report "weston at scale 2 comes up" 0

@@ -157,7 +157,9 @@ for _ in 1 2 3 4 5; do
     wait_exit 1
     [ "$code" != none ] && break
 done
-report "missing picture: a box says FFX_Init" "$(grep -q -- '--text=FFX_Init' <<<"$box" && echo 1)" "$box"
+report "missing picture: a box says FFX_Init, why and what to do" \
+    "$(grep -qF -- "--text=FFX_Init  No picture: image.raw was not found in $work/empty. Open a picture with bandroll, or drop one on its window. --no-markup" <<<"$box" && echo 1)" \
+    "$box"
 report "and exits 1 once it is answered" "$([ "$code" = 1 ] && echo 1)" "exit $code"
 # Asked to quit while the box waits: the box goes, and start-up ends as not completed.
 start_bandroll "$work/empty"

@@ -163,8 +163,13 @@ IDirectDraw7* SdlBackendTest::dd = nullptr;
 IDirectDrawSurface7* SdlBackendTest::primary = nullptr;
 IDirectDrawSurface7* SdlBackendTest::back = nullptr;
 
-TEST_F(SdlBackendTest, WindowIsBorderlessDesktopFullScreenWithTheProgramsTitle) {
-    EXPECT_STREQ(SDL_GetWindowTitle(Window()), "sdl_test");
+// The title bar and task bar say what the user started; the program's own window keeps the
+// title it gave.
+TEST_F(SdlBackendTest, WindowIsBorderlessDesktopFullScreenTitledBandroll) {
+    EXPECT_STREQ(SDL_GetWindowTitle(Window()), "bandroll");
+    PLAT_WindowRecord record{};
+    ASSERT_TRUE(PLAT_WindowRecordOf(hwnd, &record));
+    EXPECT_STREQ(record.title, "sdl_test");
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(Window(), &width, &height);

@@ -38,7 +38,7 @@ launch() {
 }
 
 # client: "X Y W H" of the program's client area on the screen.
-client() { probe client cname; }
+client() { probe client bandroll; }
 
 # judge_in "X Y W H" MODE: judge with the frame looked for in that area (none: nothing judged).
 judge_in() {
@@ -94,6 +94,12 @@ wait_frame band 15
 first=$judged
 report "first frame: full screen, fit and letterboxed (1440x1080 at 240,0), the band rolled" \
     "$([ -n "$(offset_of "$first")" ] && echo 1)" "$first, after $took ms"
+# The title bar and the task bar say what was started; the program's own window title is
+# kept by the layer, never shown.
+titles=$(xwininfo -root -tree | grep -o '"[^"]*"' | sort -u | tr '\n' ' ')
+report "the window's title under Wine is bandroll, never cname" \
+    "$(xwininfo -name bandroll >/dev/null 2>&1 && ! xwininfo -name cname >/dev/null 2>&1 && [ "$(probe client bandroll)" != "" ] && echo 1)" \
+    "$titles"
 rate 2
 report "the band rolls about 60 times a second, the program using under half a core" \
     "$([ -n "$fps" ] && [ "$fps" -ge 45 ] && [ "$fps" -le 75 ] && [ "$cpu" -lt 50 ] && echo 1)" \
@@ -105,10 +111,15 @@ report "--verbose says the display, size, scale and pacing in one line" \
 # ---- F10 to integer: the picture exact at 2x, black around; SPACE ----------------------------
 xdotool key F10
 sleep 0.3
+shot "$work/shot.rgb"
+# The note names the mode for two seconds, a tenth of the frame down.
+scale_note=$("$frames" count "$work/shot.rgb" 1920 1080 320 156 1280 48 203050)
+sleep 2
 judge_area="320 60 1280 960"
 integer=$(judge frame)
-report "F10: integer, every pixel exact at 2x in 1280x960 at 320,60, black around" \
-    "$([ -n "$(offset_of "$integer")" ] && echo 1)" "$integer"
+report "F10: integer, a note naming it, then every pixel exact at 2x in 1280x960 at 320,60" \
+    "$([ "$scale_note" -gt 2000 ] && [ -n "$(offset_of "$integer")" ] && echo 1)" \
+    "$scale_note note pixels, $integer"
 check_rolling_and_text "$integer"
 
 # ---- F12: an exact PNG in the user's Pictures folder, made where missing, the note on screen --
@@ -166,8 +177,8 @@ report "F12 again: an exact PNG, named -2 beside a file of the same second, none
 xdotool key F3
 sleep 1
 shot "$work/shot.rgb"
-panel=$("$frames" count "$work/shot.rgb" 1920 1080 328 920 248 92 181818)
-bars=$("$frames" count "$work/shot.rgb" 1920 1080 328 920 248 92 40C040)
+panel=$("$frames" count "$work/shot.rgb" 1920 1080 336 820 496 184 181818)
+bars=$("$frames" count "$work/shot.rgb" 1920 1080 336 820 496 184 40C040)
 report "F3 shows the timing graph near the frame's bottom-left" \
     "$([ "$panel" -gt 5000 ] && [ "$bars" -gt 1000 ] && echo 1)" "$panel panel, $bars bar pixels"
 xdotool key F3
@@ -230,7 +241,7 @@ groups+=("$!")
 wait_x_window "Untitled - Notepad" 10
 sleep 0.5
 report_idle "focus taken by another program: no frames, no CPU for 1.5 s" 1.5
-raise cname
+raise bandroll
 t0=$(now_ms)
 wait_frame band 5
 resumed=$judged
@@ -262,7 +273,7 @@ if [ -n "$ddraw" ]; then
         [ "$after" = "0 0 1920 1080" ] && break
         sleep 0.1
     done
-    raise cname
+    raise bandroll
     sleep 0.5
     back=$(judge band)
     report "another program's mode switch: full screen follows it, and covers the desktop again after" \
@@ -284,7 +295,7 @@ timeout 10 wine taskkill /im notepad.exe /f >/dev/null 2>&1
 t0=$(now_ms)
 unmade="Z:${work//\//\\}\\pic\\image.raw\\shots"
 BANDROLL_SCREENSHOT_DIR=$unmade launch --window=960x720
-wait_x_window cname 10
+wait_x_window bandroll 10
 area=$(client)
 judge_area=$area
 [ -n "$area" ] && wait_frame band 5
@@ -322,7 +333,13 @@ pid=$!
 groups+=("$pid")
 box=""
 wait_x_window ERROR 10 && box=$(probe text ERROR)
-report "missing picture: the FFX_Init box, captioned ERROR" "$([ "$box" = FFX_Init ] && echo 1)" "box text '$box'"
+# The program's word, then why and what to do: started from Explorer nobody reads a stream.
+want="FFX_Init
+
+No picture: image.raw was not found in Z:${work//\//\\}\\empty.
+Open a picture with bandroll.exe, or drop one on its window."
+report "missing picture: the FFX_Init box, captioned ERROR, says why and what to do" \
+    "$([ "$box" = "$want" ] && echo 1)" "box text '$box'"
 click_ok ERROR
 wait_exit 5
 report "and exits 1 once it is dismissed" "$([ "$code" = 1 ] && echo 1)" "exit $code"

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/win32/backend/os_text.h"
@@ -19,6 +20,7 @@ struct TextData {
     HFONT font = nullptr;
     HDC dc = nullptr;
     std::vector<unsigned char> mask;
+    std::wstring wide;
 };
 TextData data;
 
@@ -50,8 +52,19 @@ bool OSTEXT_Render(const char* text, int length, const unsigned char** mask, int
     if (length <= 0) {
         return true;
     }
+    // The layer's texts are UTF-8 (a note names files, F10's its factor with a multiplication
+    // sign); bytes that are not are taken in the ANSI code page.
+    int wide_length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, length, nullptr, 0);
+    const UINT page = wide_length > 0 ? CP_UTF8 : CP_ACP;
+    wide_length = MultiByteToWideChar(page, 0, text, length, nullptr, 0);
+    if (wide_length <= 0) {
+        return false;
+    }
+    data.wide.resize(static_cast<std::size_t>(wide_length));
+    MultiByteToWideChar(page, 0, text, length, data.wide.data(), wide_length);
     SIZE size{};
-    if (!GetTextExtentPoint32A(data.dc, text, length, &size) || size.cx <= 0 || size.cy <= 0) {
+    if (!GetTextExtentPoint32W(data.dc, data.wide.data(), wide_length, &size) || size.cx <= 0 ||
+        size.cy <= 0) {
         return false;
     }
     BITMAPINFO info{};
@@ -69,7 +82,7 @@ bool OSTEXT_Render(const char* text, int length, const unsigned char** mask, int
     HGDIOBJ previous = SelectObject(data.dc, bitmap);
     SetTextColor(data.dc, RGB(255, 255, 255));
     SetBkMode(data.dc, TRANSPARENT);
-    bool drawn = TextOutA(data.dc, 0, 0, text, length) != 0;
+    bool drawn = TextOutW(data.dc, 0, 0, data.wide.data(), wide_length) != 0;
     GdiFlush();
     if (drawn) {
         const std::size_t count = static_cast<std::size_t>(size.cx) * size.cy;

@@ -8,8 +8,10 @@
 #include "platform/desktop/options.h"
 #include "platform/desktop/picture_run.h"
 #include "platform/desktop/policy.h"
+#include "platform/desktop/startup_box.h"
 #include "platform/surfaces.h"
 #include "platform/win32/backend/os_args.h"
+#include "platform/win32/backend/os_box.h"
 #include "platform/win32/backend/os_pace.h"
 #include "platform/win32/backend/os_window.h"
 #include "platform/win32/backend/w32_device.h"
@@ -20,6 +22,11 @@ namespace {
 
 // The layer's window that owns the one native window.
 HWND owner = nullptr;
+
+// The native window's title, in its title bar and task bar button. The program names its
+// window too, but that window is a borderless popup whose title nobody was meant to see; the
+// decorated window and the task bar button are this backend's, and say what the user started.
+constexpr const char* WINDOW_TITLE = "bandroll";
 
 // The monitor the program goes to: the option's, else the one holding the pointer.
 OSWIN_Monitor TargetMonitor() {
@@ -86,12 +93,13 @@ void BACKEND_ScreenSize(int* width, int* height) {
     *height = monitor.rect.h;
 }
 
-bool BACKEND_WindowCreated(HWND hwnd, LPCSTR title, int /*width*/, int /*height*/) {
+bool BACKEND_WindowCreated(HWND hwnd, LPCSTR /*title*/, int /*width*/, int /*height*/) {
     // Borderless over the target monitor, or the window the user asked for.
     const OPT_Options& options = OPT_Current();
     OSWIN_Monitor monitor = TargetMonitor();
-    if (!OSWIN_Create(title, !options.window, options.window_width, options.window_height,
+    if (!OSWIN_Create(WINDOW_TITLE, !options.window, options.window_width, options.window_height,
                       monitor.rect)) {
+        STARTBOX_Failed("the system made none (" + OSBOX_LastError() + ")");
         return false;
     }
     owner = hwnd;

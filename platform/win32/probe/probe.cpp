@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int TEXT_SIZE = 256;
+constexpr int TEXT_SIZE = 1024;
 
 BOOL CALLBACK PROBE_PrintStatic(HWND child, LPARAM /*unused*/) {
     char class_name[16];
