@@ -60,9 +60,9 @@ report "nothing left in the temporary folder while it runs" "$([ -z "$(left_behi
 xdotool key Escape
 wait_exit 5
 launch "$work/black"
-wait_x_window cname 15
+wait_x_window bandroll 15
 sleep 1
-target=$(xwininfo -name cname 2>/dev/null | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+target=$(xwininfo -name bandroll 2>/dev/null | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
 t0=$(now_ms)
 "$xdnd" "${target:-0}" "$work/photos/été photo.png" 2>>"$work/err"
 dropped=$?
