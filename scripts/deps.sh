@@ -2,6 +2,8 @@
 # BUILD_PACKAGES build the program; TEST_PACKAGES are what its tests need besides.
 # Each area adds its own line to BUILD_PACKAGES or TEST_PACKAGES.
 BUILD_PACKAGES=(cmake g++ make libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)
+# Shared images handed to the X server by descriptor (MIT-SHM 1.2, through XCB).
+BUILD_PACKAGES+=(libx11-xcb-dev libxcb-shm0-dev)
 # The icon is drawn into a PNG at build time; screenshots (F12) are written by libpng too.
 BUILD_PACKAGES+=(libpng-dev)
 # The default picture's text is drawn with FreeType at build time.

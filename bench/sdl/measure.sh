@@ -12,7 +12,8 @@
 # wlshm: only the wl_shm programs and bandroll on weston. BASELINE=PATH names another bandroll
 # binary (an earlier build, with its libbandroll-nogl.so beside it) that runs as "baseline" in
 # the same rounds, on X11 and on weston. X11_SIZES and WAYLAND_SIZES pick the screens (say
-# X11_SIZES="640x480 1920x1080").
+# X11_SIZES="640x480 1920x1080"), X11_DEPTH the X screen's depth (24; at 16 the xshm_floor rows
+# are left out, as it draws 32-bit images only).
 #
 # CPU is read from /proc/PID/task/*/schedstat (nanoseconds on a CPU) of the program and of the
 # display server; frames are counted from the band's roll, which every program advances one
@@ -86,7 +87,9 @@ offset_now() {
     else
         shot "$work/shot.rgb"
     fi
-    "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/pic/image.raw" band |
+    # At 16 bits the screenshot's channels are a few steps off the picture's.
+    E2E_CHANNEL_SLACK=$([ "${X11_DEPTH:-24}" = 24 ] && echo 0 || echo 8) \
+        "$frames" check "$work/shot.rgb" "$screen_width" "$screen_height" "$work/pic/image.raw" band |
         sed -n 's/^offset //p'
 }
 
@@ -210,24 +213,25 @@ wrap=()
 # ---- X11: CPU per frame, peak memory ----------------------------------------------------------
 server_kind=x11
 x11_programs=(bandroll xshm xshm-band floor-software)
+[ "${X11_DEPTH:-24}" = 24 ] || x11_programs=(bandroll floor-software)
 [ -n "${BASELINE:-}" ] && x11_programs+=(baseline)
 read -r -a x11_sizes <<<"${X11_SIZES:-640x480 1280x960 1920x1080 3840x2160}"
 [ "$only" = wayland ] || [ "$only" = wlshm ] && x11_sizes=()
 for size in "${x11_sizes[@]}"; do
-    start_x "$size"
+    start_x "$size" "${X11_DEPTH:-24}"
     server=$xvfb
     rm -f "$work"/bandroll "$work"/baseline "$work"/xshm* "$work"/floor*
     # At 1:1 the floor of bandroll's own design runs too: its two passes, nothing around them.
     programs=("${x11_programs[@]}")
-    [ "$size" = 640x480 ] && programs+=(xshm-2pass)
+    [ "$size" = 640x480 ] && [ "${X11_DEPTH:-24}" = 24 ] && programs+=(xshm-2pass)
     for _ in $(seq "$rounds"); do
         for name in "${programs[@]}"; do
             round "$name"
         done
     done
-    echo "== Xvfb $size: per frame, medians of $rounds interleaved rounds =="
+    echo "== Xvfb $size at depth ${X11_DEPTH:-24}: per frame, medians of $rounds interleaved rounds =="
     table "${programs[@]}"
-    if [ "$size" != 1280x960 ]; then
+    if [ "$size" != 1280x960 ] && [ -s "$work/xshm" ]; then
         goals[2-$size]=$(printf 'goal 2, %s: bandroll %.3f ms/frame (client + X server) against xshm_floor %.3f: %.2fx (goal 1.25x at most at 640x480), against xshm_floor --band %.3f: %.2fx (goal 1.10x at most above); VmHWM %.1f MB, xshm_floor --band %.1f MB (goal 30 MB at most at 3840x2160)' \
             "$size" "$(total bandroll)" "$(total xshm)" "$(calc "$(total bandroll) / $(total xshm)")" \
             "$(total xshm-band)" "$(calc "$(total bandroll) / $(total xshm-band)")" \
@@ -238,12 +242,17 @@ for size in "${x11_sizes[@]}"; do
             "$(ratio bandroll xshm)" "$(total xshm-2pass)" "$(ratio xshm-2pass xshm)" \
             "$(ratio bandroll xshm-2pass)")
     fi
-    if [ -s "$work/baseline" ]; then
-        goals[2-$size]+=$(printf '; baseline %.3f ms/frame (%.2fx xshm_floor, %.2fx xshm_floor --band), VmHWM %.1f MB' \
+    if [ -s "$work/baseline" ] && [ -s "$work/xshm" ]; then
+        goals[2-$size]+=$(printf '; baseline %.3f ms/frame (%.2fx xshm_floor, %.2fx xshm_floor --band), VmHWM %.1f MB; bandroll %.2fx baseline round by round' \
             "$(total baseline)" "$(calc "$(total baseline) / $(total xshm)")" \
-            "$(calc "$(total baseline) / $(total xshm-band)")" "$(calc "$(column baseline 4) / 1024")")
+            "$(calc "$(total baseline) / $(total xshm-band)")" "$(calc "$(column baseline 4) / 1024")" \
+            "$(ratio bandroll baseline)")
+    elif [ -s "$work/baseline" ]; then
+        goals[2-$size]=$(printf 'depth %s, %s: bandroll %.3f ms/frame (client + X server), baseline %.3f: %.2fx round by round; SDL'"'"'s software renderer alone (present_floor) %.3f' \
+            "${X11_DEPTH:-24}" "$size" "$(total bandroll)" "$(total baseline)" \
+            "$(ratio bandroll baseline)" "$(total floor-software)")
     fi
-    if [ "$size" = 640x480 ]; then
+    if [ "$size" = 640x480 ] && [ -s "$work/xshm" ]; then
         goals[3]=$(printf 'goal 3, 640x480: bandroll VmHWM %.1f MB, xshm_floor %.1f MB, present_floor %.1f MB (goal 25 MB at most)' \
             "$(calc "$(column bandroll 4) / 1024")" "$(calc "$(column xshm 4) / 1024")" \
             "$(calc "$(column floor-software 4) / 1024")")

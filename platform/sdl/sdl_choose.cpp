@@ -44,6 +44,18 @@ bool X11DrawsGlInSoftware(SDL_Window* window) {
            !XQueryExtension(x11.display, "DRI2", &opcode, &event, &error);
 }
 
+// Whether window is on X11 with 8 bits a pixel or fewer, or a visual whose pixels index a
+// colour table rather than hold red, green and blue: SDL names no format for such pixels.
+bool X11FewColours(SDL_Window* window) {
+    constexpr int MIN_DEPTH = 15;
+    NATIVE_X11 x11;
+    XWindowAttributes attributes;
+    return NATIVE_X11Of(window, &x11) &&
+           XGetWindowAttributes(x11.display, x11.window, &attributes) != 0 &&
+           (attributes.depth < MIN_DEPTH || attributes.visual == nullptr ||
+            (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor));
+}
+
 // Whether OpenGL for window could only be drawn by the CPU (null: before any window is made).
 bool GlWouldBeOnCpu(SDL_Window* window) {
     return !VID_HasRenderNode() || X11DrawsGlInSoftware(window);
@@ -106,15 +118,24 @@ const PATH_Row* CHOOSE_Row(SDL_Window* window) {
             return CpuRowOnX11(window);
         }
     }
+    // An 8-bit display, say: said once in the user's terms, before any renderer says SDL's
+    // own line, and start-up fails.
+    if (SDL_ISPIXELFORMAT_INDEXED(format) || X11FewColours(window)) {
+        depth_refused = true;
+        std::fprintf(stderr,
+                     "bandroll: this display's pixels (%s) can be drawn neither by "
+                     "the window surface nor by any renderer\n",
+                     SDL_GetPixelFormatName(format));
+        return nullptr;
+    }
+    // Another depth (15 or 16 bits) where OpenGL would be drawn by the CPU: converting there
+    // costs a few times what SDL's software renderer takes for the same frame. (Pixels SDL
+    // cannot name, 30-bit ones, its software renderer cannot draw.)
+    if (!renderer_named && !words_fit && format != SDL_PIXELFORMAT_UNKNOWN &&
+        GlWouldBeOnCpu(window)) {
+        return REND_MakeSoftware(window) ? REND_Row() : nullptr;
+    }
     if (!REND_Row()->open(window)) {
-        // An 8-bit display, say: said once in the user's terms, and start-up fails.
-        if (!words_fit) {
-            depth_refused = true;
-            std::fprintf(stderr,
-                         "bandroll: this display's pixels (%s) can be drawn neither by "
-                         "the window surface nor by any renderer\n",
-                         SDL_GetPixelFormatName(format));
-        }
         return nullptr;
     }
     if (!renderer_named && words_fit && VID_DriverIs("x11") && REND_MadeGlOnCpu()) {

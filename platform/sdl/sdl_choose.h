@@ -20,7 +20,9 @@ Uint32 CHOOSE_WindowFlags();
 //     is made, so Mesa is never loaded for nothing), and on the drivers that show nothing:
 //     on X11 shared images of our own where the server takes them (XSP_Row), else SDL's
 //     window surface (SURF_Row);
+//   - a display of 8 bits a pixel or fewer, or of indexed colours: none, said;
+//   - at 15 or 16 bits where OpenGL would be drawn by the CPU: SDL's software renderer,
+//     which converts paced by the pacer (REND_Row);
 //   - else a renderer (REND_Row), given up on X11 for the CPU's path when it turns out to be
-//     OpenGL drawn by the CPU after all. At another depth (15, 16 or 30 bits) a renderer
-//     converts.
+//     OpenGL drawn by the CPU after all. At another depth a renderer converts.
 const PATH_Row* CHOOSE_Row(SDL_Window* window);

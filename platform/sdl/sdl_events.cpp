@@ -9,6 +9,7 @@
 #include "platform/desktop/picture_run.h"
 #include "platform/desktop/policy.h"
 #include "platform/sdl/sdl_device.h"
+#include "platform/sdl/sdl_mode.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_wayland.h"
@@ -28,6 +29,47 @@ bool delivered = false;
 bool quit_seen = false;
 // Whether the drop under way has given its first file, the one used.
 bool drop_taken = false;
+
+// SDL's x11 driver leaves full screen as a full-screen window is hidden (minimised: unmapped,
+// no wait) and asks the window manager for it again each time the window is mapped, waiting
+// 100 ms for the window to move, which it does not where the window manager kept it full
+// screen. In a storm of minimise and restore, one pump of SDL's then held the program for
+// 100 ms a cycle (4 s after 40) while the window was shown black. A full-screen window that
+// is hidden leaves SDL's full screen at once instead, so that showing it again costs SDL
+// nothing, and asks for it once, when a pump finds it shown again. The window's id (0 for
+// none): a window destroyed meanwhile is not found by it.
+Uint32 full_screen_again = 0;
+
+int OnEventPushed(void* /*context*/, SDL_Event* event) {
+    if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_HIDDEN ||
+        !VID_DriverIs("x11")) {
+        return 0;
+    }
+    SDL_Window* window = SDL_GetWindowFromID(event->window.windowID);
+    if (window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0 &&
+        SDL_SetWindowFullscreen(window, 0) == 0) {
+        full_screen_again = event->window.windowID;
+    }
+    return 0;
+}
+
+// Once a pump has seen the window shown again: full screen, if it is still to be.
+void FullScreenAgain() {
+    SDL_Window* window = SDL_GetWindowFromID(full_screen_again);
+    if (window == nullptr) {
+        full_screen_again = 0;
+        return;
+    }
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if ((flags & SDL_WINDOW_SHOWN) == 0 || (flags & SDL_WINDOW_MINIMIZED) != 0) {
+        return;
+    }
+    full_screen_again = 0;
+    if (MODE_FullScreen() && (flags & SDL_WINDOW_FULLSCREEN) == 0 &&
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        REPORT_Failure("Full screen failed");
+    }
+}
 
 void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd != nullptr) {
@@ -192,6 +234,7 @@ void HandleEvent(const SDL_Event& event) {
 // what they asked, once.
 void Settle() {
     X11_Settle();
+    FullScreenAgain();
     POLICY_ApplyKeys(quit_seen);
     quit_seen = false;
 }
@@ -233,6 +276,11 @@ void EVT_Pump(bool wait) {
     }
     pumping = true;
     delivered = false;
+    static bool watching = false;
+    if (!watching) {
+        SDL_AddEventWatch(OnEventPushed, nullptr);
+        watching = true;
+    }
     // X errors may have shown a window destroyed before its DestroyNotify came.
     PostDestroyedWindows();
     DrainQueue();

@@ -152,6 +152,22 @@ bool QuitAsked() {
 
 // SDL 2.26 shows boxes on Wayland by running zenity; running it here keeps its process ours,
 // so that a box nobody will answer can be closed.
+// SDL's simple box, in colours that show right on the display (an 8-bit X screen's need
+// allocating: sdl_x11.h).
+bool ShowSdlBox(Uint32 icon, const char* caption, const char* text, SDL_Window* window) {
+    SDL_MessageBoxColorScheme colours;
+    SDL_Window* on =
+        window != nullptr ? window : (VID_WindowCount() > 0 ? VID_WindowAt(0) : nullptr);
+    if (!X11_BoxColours(on, &colours)) {
+        return SDL_ShowSimpleMessageBox(icon, caption, text, window) == 0;
+    }
+    const SDL_MessageBoxButtonData ok{
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+    const SDL_MessageBoxData box{icon, window, caption, text, 1, &ok, &colours};
+    int pressed = 0;
+    return SDL_ShowMessageBox(&box, &pressed) == 0;
+}
+
 bool ZenityBoxes() {
     if (VID_Running()) {
         return VID_DriverIs("wayland");
@@ -240,8 +256,7 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     BoxSignals saved = CatchQuitDuringBox(text, caption, false);
     box_asker = getpid();
     sdl_box_up = 1;
-    bool answered =
-        SDL_ShowSimpleMessageBox(BoxIcon(uType), caption, shown.c_str(), VID_Window(hWnd)) == 0;
+    bool answered = ShowSdlBox(BoxIcon(uType), caption, shown.c_str(), VID_Window(hWnd));
     sdl_box_up = 0;
     ReleaseQuitDuringBox(saved);
     if (answered) {

@@ -147,24 +147,10 @@ void CheckVsync() {
     vsync_check_count = 0;
 }
 
-}  // namespace
-
-// A renderer with vsync where a GPU draws; the software renderer's vsync (when it is asked
-// for by name) only emulates it with a coarse timer, so the pacer takes over there.
-bool REND_Make(SDL_Window* window) {
-    REND_Drop();
-    SDL_Renderer* made = nullptr;
-    const Uint32 gpu = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
-    int preferred = PreferredRenderer();
-    if (preferred >= 0) {
-        made = SDL_CreateRenderer(window, preferred, gpu);
-    }
-    if (made == nullptr) {
-        made = SDL_CreateRenderer(window, -1, gpu);
-    }
-    if (made == nullptr) {
-        made = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
+// Takes the renderer made (or says that none could be): vsync where a GPU draws; the software
+// renderer's vsync (when it is asked for by name) only emulates it with a coarse timer, so the
+// pacer takes over there.
+bool Adopt(SDL_Renderer* made) {
     if (made == nullptr) {
         REPORT_Failure("SDL_CreateRenderer failed");
         return false;
@@ -179,6 +165,30 @@ bool REND_Make(SDL_Window* window) {
     renderer = made;
     vsync_check_count = 0;
     return true;
+}
+
+}  // namespace
+
+bool REND_Make(SDL_Window* window) {
+    REND_Drop();
+    SDL_Renderer* made = nullptr;
+    const Uint32 gpu = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
+    int preferred = PreferredRenderer();
+    if (preferred >= 0) {
+        made = SDL_CreateRenderer(window, preferred, gpu);
+    }
+    if (made == nullptr) {
+        made = SDL_CreateRenderer(window, -1, gpu);
+    }
+    if (made == nullptr) {
+        made = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    return Adopt(made);
+}
+
+bool REND_MakeSoftware(SDL_Window* window) {
+    REND_Drop();
+    return Adopt(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE));
 }
 
 bool REND_MadeGlOnCpu() {

@@ -15,6 +15,11 @@ const PATH_Row* REND_Row();
 // when none can be made. Drops any renderer made before.
 bool REND_Make(SDL_Window* window);
 
+// Makes SDL's software renderer for window, paced by the pacer: where OpenGL would be drawn
+// by the CPU, it converts the frame to the display's depth for a fraction of the cost. False,
+// said on standard error, when it cannot be made. Drops any renderer made before.
+bool REND_MakeSoftware(SDL_Window* window);
+
 // Called by the chooser right after REND_Make on X11: true when the renderer made is OpenGL
 // drawn by the CPU after all (a render node whose driver Mesa cannot use).
 bool REND_MadeGlOnCpu();

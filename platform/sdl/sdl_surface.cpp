@@ -31,6 +31,9 @@ void* surface_pixels = nullptr;
 // Where the frame goes in the surface, and its column map.
 PLACE_Layout place;
 bool surface_fresh = false;
+// Whether the surface's top byte is alpha (a window of depth 32): 0 in the frame's words, which
+// a compositing manager would show as transparent, so what is sent is made opaque first.
+bool surface_has_alpha = false;
 // The frame being presented, while a present runs.
 const std::uint8_t* present_pixels = nullptr;
 int present_pitch = 0;
@@ -83,6 +86,7 @@ Found FindSurface(SDL_Window* window) {
     surface_height = now->h;
     surface_pixels = now->pixels;
     surface_fresh = true;
+    surface_has_alpha = format == SDL_PIXELFORMAT_ARGB8888;
     return Found::SURFACE;
 }
 
@@ -122,7 +126,8 @@ void ScaleFound(void*, int x0, int x1, int y0, int y1) {
 // own); at 1:1 with the surface itself, and the rows copied into it. With a fresh surface, or
 // no previous frame, every row counts as changed.
 void TakeChangedRows(const std::uint8_t* pixels, int pitch, const std::uint8_t* previous) {
-    const bool direct = OneToOne();
+    // Where the surface's alpha is made opaque its rows no longer equal the frame's.
+    const bool direct = OneToOne() && !surface_has_alpha;
     const bool all = surface_fresh || (!direct && (previous == nullptr || previous == pixels));
     present_pixels = pixels;
     present_pitch = pitch;
@@ -204,6 +209,30 @@ PATH_Result Lost(const char* what) {
     return PATH_Result::LOST;
 }
 
+// Sets the alpha of the pixels in rect opaque, on a surface whose top byte is alpha.
+void MakeOpaque(const SDL_Rect& rect) {
+    constexpr std::uint32_t OPAQUE = 0xFF000000;
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        std::uint32_t* row = SurfaceRow(y) + rect.x;
+        for (int x = 0; x < rect.w; ++x) {
+            row[x] |= OPAQUE;
+        }
+    }
+}
+
+void MakeSentOpaque() {
+    if (!surface_has_alpha) {
+        return;
+    }
+    if (surface_fresh) {
+        MakeOpaque(SDL_Rect{0, 0, surface_width, surface_height});
+        return;
+    }
+    for (int i = 0; i < sent_count; ++i) {
+        MakeOpaque(sent[i]);
+    }
+}
+
 PATH_Result Present(SDL_Window* window, const void* pixels, int pitch, const void* previous,
                     bool* taken) {
     switch (FindSurface(window)) {
@@ -220,6 +249,7 @@ PATH_Result Present(SDL_Window* window, const void* pixels, int pitch, const voi
                     static_cast<const std::uint8_t*>(previous));
     *taken = true;
     DrawOverlays();
+    MakeSentOpaque();
     PACE_Wait();
     int result = 0;
     if (surface_fresh) {
@@ -246,6 +276,7 @@ void Redraw(SDL_Window* window, const void* shown_frame, int shown_pitch) {
     }
     if (surface_fresh && shown_frame != nullptr) {
         TakeChangedRows(static_cast<const std::uint8_t*>(shown_frame), shown_pitch, nullptr);
+        MakeSentOpaque();
         surface_fresh = false;
     }
     SDL_UpdateWindowSurface(window);

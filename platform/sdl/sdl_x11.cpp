@@ -204,3 +204,34 @@ bool X11_WithoutWindowManager(SDL_Window* window) {
     }
     return status != Success || count == 0;
 }
+
+bool X11_BoxColours(SDL_Window* window, SDL_MessageBoxColorScheme* scheme) {
+    // SDL's own colours for its box on X11: background, text, button border, button
+    // background, selected button.
+    constexpr SDL_MessageBoxColor SDL_COLOURS[SDL_MESSAGEBOX_COLOR_MAX] = {
+        {56, 54, 53}, {209, 207, 205}, {140, 135, 129}, {105, 102, 99}, {205, 202, 53}};
+    constexpr int CHANNEL = 257;  // 8 bits to X's 16
+    NATIVE_X11 x11;
+    if (!NATIVE_X11Of(window, &x11)) {
+        return false;
+    }
+    Display* display = x11.display;
+    const int screen = DefaultScreen(display);
+    const Visual* visual = DefaultVisual(display, screen);
+    if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
+        return false;
+    }
+    for (int i = 0; i < SDL_MESSAGEBOX_COLOR_MAX; ++i) {
+        XColor cell{};
+        cell.red = static_cast<unsigned short>(SDL_COLOURS[i].r * CHANNEL);
+        cell.green = static_cast<unsigned short>(SDL_COLOURS[i].g * CHANNEL);
+        cell.blue = static_cast<unsigned short>(SDL_COLOURS[i].b * CHANNEL);
+        if (XAllocColor(display, DefaultColormap(display, screen), &cell) == 0) {
+            return false;
+        }
+        scheme->colors[i] = SDL_MessageBoxColor{static_cast<Uint8>(cell.pixel >> 16),
+                                                static_cast<Uint8>(cell.pixel >> 8),
+                                                static_cast<Uint8>(cell.pixel)};
+    }
+    return true;
+}

@@ -36,3 +36,10 @@ SDL_Window* X11_TakeGone();
 // window manager (none announces itself on the root window), where full screen means no more
 // than a window over the whole display.
 bool X11_WithoutWindowManager(SDL_Window* window);
+
+// Called by the message box before SDL's own box shows for window: on an X screen whose
+// pixels index a colour table (8 bits), SDL takes the colours it draws its box in for pixel
+// values as they stand (red, green and blue packed), which there name other colours. True with
+// *scheme filled with SDL's own colours, each given as the pixel value of a colour cell
+// allocated for it, so that the box shows in them; false (nothing to do) elsewhere.
+bool X11_BoxColours(SDL_Window* window, SDL_MessageBoxColorScheme* scheme);

@@ -8,11 +8,25 @@
 typedef struct _XDisplay Display;
 
 // Called by the X11 shared-memory path as it opens for window (an X window id on display):
-// true when the display is local, offers MIT-SHM, lets this process attach memory, and the
-// window's visual is TrueColor (or DirectColor) with 32-bit pixels laid out as our 0x00RRGGBB words
-// (depth 24 or 32); the window's background turns black, so that the server paints the bars. False
-// with *why otherwise; nothing is left changed then.
+// true when the display is local, offers MIT-SHM, and the window's visual is TrueColor (or
+// DirectColor) with 32-bit pixels laid out as our 0x00RRGGBB words (depth 24 or 32); the
+// window's background turns black, so that the server paints the bars (opaque black at depth
+// 32, whose alpha the puts then leave as the background painted it). False with *why
+// otherwise; nothing is left changed then. The server is handed the images' memory by
+// descriptor where it has MIT-SHM 1.2; else by segment id once a known pattern put through one
+// reads back as ours; where neither holds (the server in another IPC namespace, whose ids name
+// other clients' memory or none) the images are not shared at all, and SDL's window surface,
+// which shares by segment id unchecked, is no safer: X11IMG_Sharing tells. From the first
+// call on, X errors of MIT-SHM requests never end the process: X11IMG_Sync reports them.
 bool X11IMG_Open(Display* display, unsigned long window, std::string* why);
+
+// How the images of the display last opened reach the server: "descriptor", "segment id" or
+// "none" (each put sends its pixels through the connection). A static string.
+const char* X11IMG_Sharing();
+
+// For tests: from the next X11IMG_Open on, shares by segment id even where the server takes
+// descriptors, as a server without MIT-SHM 1.2 makes it.
+void X11IMG_AvoidDescriptors(bool avoid);
 
 // Called by the path as it closes: forgets the window. Images stay valid (they belong to the
 // display's connection, not to the window) until they are freed.
@@ -39,8 +53,11 @@ void X11IMG_Free(X11IMG_Image* image);
 // reads them later: the caller must not write into them before X11IMG_Sync.
 void X11IMG_Put(const X11IMG_Image& image, int x, int y, int w, int h, int to_x, int to_y);
 
-// Returns once the server has done everything asked so far (read every image put).
-void X11IMG_Sync();
+// Returns once the server has done everything asked so far (read every image put): true when
+// every MIT-SHM request since the last call went through, false when the server refused one
+// (an X error, which would otherwise have ended the process): the images are not to be
+// trusted then, and the caller leaves them.
+bool X11IMG_Sync();
 
 // Has the server paint the open window's background (black) over the w x h pixels at (x, y).
 void X11IMG_ClearArea(int x, int y, int w, int h);

@@ -232,8 +232,10 @@ bool Show(const void* frame, int pitch, const void* previous, bool all, bool pac
         if (OVERLAY_Moved(&overlays_put, i, overlays[i], &left)) {
             AREAS_Add(&runs, PLACE_FrameUnder(place, left));
         }
+        // Without its image an overlay would go unseen: the frames go elsewhere, as they do
+        // without a strip.
         if (!Empty(overlays[i]) && !ComposeOverlay(i, overlays[i], pixels, pitch)) {
-            overlays[i] = SCALE_Rect{0, 0, 0, 0};
+            return false;
         }
     }
     PutRuns(direct, pixels, pitch, paced);
@@ -244,8 +246,12 @@ bool Show(const void* frame, int pitch, const void* previous, bool all, bool pac
         }
         overlays_put.drawn[i] = overlays[i];
     }
-    // The server must have read every image before the program draws into one again.
-    X11IMG_Sync();
+    // The server must have read every image before the program draws into one again. One it
+    // refused (an X error) is not to be trusted, nor the images after it.
+    if (!X11IMG_Sync()) {
+        SayFailure("the X server refused a shared image");
+        return false;
+    }
     send_all = false;
     return true;
 }

@@ -41,8 +41,8 @@ bool X11PRES_ChainMemory(std::size_t stride, int rows, unsigned char* buffers[2]
 // a strip otherwise; the overlays after them, each from a small image of its own; after the
 // pacing's wait, and waits until the server has read them all. A window with no room for the
 // frame (a size change under way) shows nothing and counts as shown. *taken turns true once
-// the frame is shown. False when shared memory or memory ran out (said once): the caller
-// then shows its frames otherwise.
+// the frame is shown. False when shared memory or memory ran out, or the server refused a
+// shared image (said once): the caller then shows its frames otherwise.
 bool X11PRES_Present(int window_width, int window_height, const void* pixels, int pitch,
                      const void* previous, bool* taken);
 

@@ -11,7 +11,7 @@ set -u
 bandroll=$(realpath "$1")
 frames=$(realpath "$2")
 
-for tool in Xvfb xdotool xwd xwininfo xlogo xauth mcookie /usr/bin/convert; do
+for tool in Xvfb xdotool xwd xwininfo xdpyinfo xlogo xauth mcookie /usr/bin/convert; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is missing (scripts/test installs it)"
         exit 77
@@ -174,56 +174,123 @@ done
 stop_x
 
 # ---- the X11 present paths: shared images of its own, SDL's window surface without MIT-SHM ---
-# Each row: Xvfb's extra option | the path --verbose names. Both show the same frame.
+# Each row: how the X server starts | what the program runs under | the path --verbose names.
+# Every row shows the same frame. With the server in an IPC namespace of its own, another
+# client of it holds the first segment ids there, the ones a fresh namespace gives the program
+# too: large ones (their memory must not be shown) and small ones (a put beyond them must not
+# end the program); shared images all the same.
 paths=(
-    "|renderer xshm,"
-    "-extension MIT-SHM|renderer window surface,"
+    "start_x 640x480||renderer xshm,"
+    "start_x 640x480 24 -extension MIT-SHM||renderer window surface,"
 )
+if unshare --ipc true 2>/dev/null; then
+    paths+=(
+        "start_x_apart 1228800|unshare --ipc|renderer xshm,"
+        "start_x_apart 4096|unshare --ipc|renderer xshm,"
+    )
+else
+    echo "SKIP the X server apart: no IPC namespace of our own (unshare --ipc needs root)"
+fi
 for row in "${paths[@]}"; do
-    IFS='|' read -r option want <<<"$row"
-    # shellcheck disable=SC2086  # no option, or one of two words
-    start_x 640x480 24 $option
-    (cd "$work/pic" && exec "$bandroll" --verbose) >"$work/out" 2>"$work/err" &
+    IFS='|' read -r setup wrap want <<<"$row"
+    # shellcheck disable=SC2086  # a command and its arguments
+    $setup
+    # shellcheck disable=SC2086
+    (cd "$work/pic" && exec $wrap "$bandroll" --verbose) >"$work/out" 2>"$work/err" &
     pid=$!
     groups+=("$pid")
     wait_window
     seen=$(judge frame)
     kill -TERM "$pid" 2>/dev/null
     wait_exit 5
-    report "640x480${option:+ with $option}: the frame through the ${want%,}, the one line, SIGTERM exits 0" \
+    report "$setup${wrap:+, the program under $wrap}: the frame through the ${want%,}, the one line, SIGTERM exits 0" \
         "$([ -n "$(offset_of "$seen")" ] && [ "$code" = 0 ] && grep -q "$want" "$work/err" && [ "$(wc -l <"$work/err")" = 1 ] && echo 1)" \
         "$seen, exit $code, $(tr '\n' '|' <"$work/err")"
     stop_x
 done
 
+# ---- a window of depth 32 (an ARGB visual) ------------------------------------------------
+# Its top byte is alpha, which a compositing manager honours: every pixel must be opaque, on
+# shared images and on SDL's window surface alike.
+for option in "" "-extension MIT-SHM"; do
+    # shellcheck disable=SC2086  # no option, or one of two words
+    start_x 640x480 24 $option
+    visual=$(xdpyinfo | awk '/visual id:/ {id = $3} /depth: *32 planes/ {print id; exit}')
+    start_bandroll "$work/pic" SDL_VIDEO_X11_VISUALID="$visual"
+    seen=$(judge frame)
+    xwd -silent -id "$window" >"$work/window.xwd"
+    clear=$("$frames" alpha "$work/window.xwd")
+    report "640x480${option:+ with $option}, a depth-32 visual: the frame shown, every pixel opaque" \
+        "$([ -n "$(offset_of "$seen")" ] && [ "$clear" = 0 ] && echo 1)" \
+        "$seen, $clear pixels not opaque, visual $visual"
+    kill -TERM "$pid" 2>/dev/null
+    wait_exit 5
+    stop_x
+done
+
+# ---- overlays where System V segments run out ----------------------------------------------
+# Two segments allowed (kernel.shmmni=2) in the namespace the server and the program share:
+# the flip chain's images would take both, and F3's graph must still be drawn over the frame.
+if unshare --ipc true 2>/dev/null; then
+    start_x_apart 0
+    nsenter --ipc="$x_ipc" sysctl -qw kernel.shmmni=2
+    (cd "$work/pic" && exec nsenter --ipc="$x_ipc" "$bandroll") >"$work/out" 2>"$work/err" &
+    pid=$!
+    groups+=("$pid")
+    wait_window
+    xdotool key F3
+    sleep 1
+    shot "$work/shot.rgb"
+    panel=$("$frames" count "$work/shot.rgb" 640 480 8 380 248 92 181818)
+    kill -TERM "$pid" 2>/dev/null
+    wait_exit 5
+    report "two System V segments allowed: F3's graph drawn over the frame, SIGTERM exits 0" \
+        "$([ "$panel" -gt 5000 ] && [ "$code" = 0 ] && [ ! -s "$work/err" ] && echo 1)" \
+        "$panel panel pixels, exit $code, $(tr '\n' '|' <"$work/err")"
+    stop_x
+fi
+
 # ---- displays of other depths --------------------------------------------------------------
-# Each row: bits per pixel | how far the judge lets each channel be off | what is seen: "shown"
-# (the picture, then SIGTERM exits 0) or the line of a refusal (the box, exit 1 on SIGTERM).
+# Each row: bits per pixel | how far the judge lets each channel be off | what is seen: the
+# path --verbose names (the picture shown, then SIGTERM exits 0) or the first line of a refusal
+# (the box, exit 1 on SIGTERM). Without a GPU, OpenGL would convert on the CPU at several times
+# the cost: SDL's software renderer converts 15 and 16 bits instead; 30 bits only OpenGL draws.
 depths=(
-    "16|8|shown"
-    "15|8|shown"
-    "30|1|shown"
+    "16|8|renderer software,"
+    "15|8|renderer software,"
+    "30|1|renderer opengl,"
     "8|0|^bandroll: this display's pixels \\(SDL_PIXELFORMAT_UNKNOWN\\) can be drawn neither"
 )
 for row in "${depths[@]}"; do
     IFS='|' read -r depth slack seen <<<"$row"
     start_x 640x480 "$depth"
-    if [ "$seen" = shown ]; then
-        start_bandroll "$work/pic"
+    if [ "${seen#renderer}" != "$seen" ]; then
+        (cd "$work/pic" && exec "$bandroll" --verbose) >"$work/out" 2>"$work/err" &
+        pid=$!
+        groups+=("$pid")
+        wait_window
         deep=$(E2E_CHANNEL_SLACK=$slack judge frame)
         kill -TERM "$pid" 2>/dev/null
         wait_exit 5
-        report "$depth-bit display: the picture shown, SIGTERM exits 0" \
-            "$([ -n "$(offset_of "$deep")" ] && [ "$code" = 0 ] && echo 1)" \
+        report "$depth-bit display: the picture shown through the ${seen%,}, SIGTERM exits 0" \
+            "$([ -n "$(offset_of "$deep")" ] && [ "$code" = 0 ] && grep -q "$seen" "$work/err" && echo 1)" \
             "$deep, exit $code, $(tr '\n' '|' <"$work/err")"
     else
         launch_bandroll "$work/pic"
         find_box Error
+        # The box in SDL's own colours: its background (#383635) over most of it.
+        sleep 0.3
+        shot "$work/shot.rgb"
+        # shellcheck disable=SC2046  # the box's x, y, width and height
+        shade=$("$frames" count "$work/shot.rgb" 640 480 $(awk '/Absolute upper-left X/ {x = $4}
+            /Absolute upper-left Y/ {y = $4} /Width:/ {w = $2} /Height:/ {h = $2}
+            END {print x + 0, y + 0, w + 0, h + 0}' <<<"$box") 383635)
+        area=$(awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w * h}' <<<"$box")
         kill -TERM "$pid" 2>/dev/null
         wait_exit 5
-        report "$depth-bit display: refused in a box, said, exit 1" \
-            "$([ -n "$box" ] && [ "$code" = 1 ] && grep -Eq "$seen" "$work/err" && echo 1)" \
-            "exit $code, $(tr '\n' '|' <"$work/err")"
+        report "$depth-bit display: refused in a box in its own colours, said first, exit 1" \
+            "$([ -n "$box" ] && [ "$code" = 1 ] && [ $((2 * shade)) -gt "$area" ] && head -1 "$work/err" | grep -Eq "$seen" && echo 1)" \
+            "exit $code, $shade of $area box pixels its background, $(tr '\n' '|' <"$work/err")"
     fi
     kill -KILL "$pid" 2>/dev/null
     stop_x

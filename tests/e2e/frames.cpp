@@ -4,6 +4,8 @@
 //   e2e_frames picture FILE
 //   e2e_frames check SHOT.rgb WIDTH HEIGHT PICTURE (frame | text | band) [X Y W H]
 //   e2e_frames count SHOT.rgb WIDTH HEIGHT X Y W H RRGGBB
+//   e2e_frames segments COUNT BYTES
+//   e2e_frames alpha WINDOW.xwd
 //
 // A screenshot is raw 8-bit RGB of the whole screen. The frame must fill the largest centred
 // area keeping 4:3, scaled nearest-neighbour, black around. "frame": every pixel as expected,
@@ -12,7 +14,15 @@
 // it prints "offset N", the band's roll, and exits 0; otherwise it says what is wrong and exits 1.
 // X Y W H name the frame's area instead, for the other scale modes and windows. "count" prints
 // how many pixels of the rectangle have the colour RRGGBB (hex). With E2E_CHANNEL_SLACK=N in the
-// environment each channel may be off by up to N, for displays of other depths.
+// environment each channel may be off by up to N, for displays of other depths. "segments"
+// stands for another client of the X server: it makes COUNT System V shared-memory segments of
+// BYTES bytes each, filled with 0xAA, prints "held" and keeps them until it is killed; they go
+// with the IPC namespace it is run in (a test's own). "alpha" reads a window's xwd dump at 32
+// bits a pixel and prints how many pixels are not opaque (top byte not 0xFF).
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -287,6 +297,67 @@ int Count(const char* shot_path, int width, int height, Area rect, const char* c
     return 0;
 }
 
+// The xwd header's 32-bit big-endian fields used here, by index.
+constexpr int kXwdHeaderSize = 0;
+constexpr int kXwdWidth = 4;
+constexpr int kXwdHeight = 5;
+constexpr int kXwdByteOrder = 7;
+constexpr int kXwdBitsPerPixel = 11;
+constexpr int kXwdBytesPerLine = 12;
+constexpr int kXwdColours = 19;
+constexpr int kXwdFields = 25;
+constexpr long kXwdColourBytes = 12;
+
+int NotOpaque(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    auto field = [&](int i) {
+        const unsigned char* f = bytes.data() + 4 * i;
+        return static_cast<long>(std::uint32_t{f[0]} << 24 | std::uint32_t{f[1]} << 16 |
+                                 std::uint32_t{f[2]} << 8 | f[3]);
+    };
+    if (bytes.size() < 4 * kXwdFields || field(kXwdBitsPerPixel) != 32) {
+        std::printf("%s is no xwd dump at 32 bits a pixel\n", path);
+        return 1;
+    }
+    const long start = field(kXwdHeaderSize) + field(kXwdColours) * kXwdColourBytes;
+    const long width = field(kXwdWidth);
+    const long height = field(kXwdHeight);
+    const long line = field(kXwdBytesPerLine);
+    if (start + height * line > static_cast<long>(bytes.size())) {
+        std::printf("%s is cut short\n", path);
+        return 1;
+    }
+    // Byte order 0: least significant byte first, so the top byte is each pixel's last.
+    const long top = field(kXwdByteOrder) == 0 ? 3 : 0;
+    long count = 0;
+    for (long y = 0; y < height; ++y) {
+        for (long x = 0; x < width; ++x) {
+            count += bytes[static_cast<std::size_t>(start + y * line + 4 * x + top)] != 0xFF;
+        }
+    }
+    std::printf("%ld\n", count);
+    return 0;
+}
+
+int HoldSegments(int count, long bytes) {
+    for (int i = 0; i < count; ++i) {
+        const int id = shmget(IPC_PRIVATE, static_cast<std::size_t>(bytes), IPC_CREAT | 0666);
+        void* memory = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (memory == reinterpret_cast<void*>(-1)) {
+            std::perror("segments");
+            return 1;
+        }
+        std::memset(memory, 0xAA, static_cast<std::size_t>(bytes));
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    for (;;) {
+        pause();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -307,8 +378,15 @@ int main(int argc, char** argv) {
             Area{std::atol(argv[5]), std::atol(argv[6]), std::atol(argv[7]), std::atol(argv[8])},
             argv[9]);
     }
+    if (argc == 3 && std::strcmp(argv[1], "alpha") == 0) {
+        return NotOpaque(argv[2]);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "segments") == 0) {
+        return HoldSegments(std::atoi(argv[2]), std::atol(argv[3]));
+    }
     std::fprintf(stderr,
-                 "usage: %s picture FILE | check SHOT.rgb WIDTH HEIGHT PICTURE "
+                 "usage: %s picture FILE | segments COUNT BYTES | alpha WINDOW.xwd | check "
+                 "SHOT.rgb WIDTH HEIGHT PICTURE "
                  "(frame|text|band) [X Y W H] | count SHOT.rgb WIDTH HEIGHT X Y W H RRGGBB\n",
                  argv[0]);
     return 2;

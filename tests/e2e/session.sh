@@ -24,9 +24,10 @@ trap session_cleanup EXIT
 
 # start_x WIDTHxHEIGHT [DEPTH [XVFB_OPTION...]]: a fresh virtual screen (24 bits unless DEPTH
 # says) on a free display, as DISPLAY; sets xvfb, screen_width and screen_height.
+x_wrap=()
 start_x() {
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1x${2:-24}" -nolisten tcp "${@:3}" 3>"$work/display" \
+    "${x_wrap[@]}" Xvfb -displayfd 3 -screen 0 "$1x${2:-24}" -nolisten tcp "${@:3}" 3>"$work/display" \
         >/dev/null 2>&1 &
     xvfb=$!
     groups+=("$xvfb")
@@ -38,6 +39,26 @@ start_x() {
     export DISPLAY
     screen_width=${1%x*}
     screen_height=${1#*x}
+}
+
+# start_x_apart BYTES: start_x 640x480 with Xvfb in a new IPC namespace, where another client
+# holds six System V segments of BYTES bytes each (ids 0 to 5, the first ones a fresh namespace
+# hands out; none for 0) and the e2e_frames program in $frames stands for it. Sets x_ipc to
+# the namespace (for nsenter --ipc).
+start_x_apart() {
+    x_wrap=(unshare --ipc)
+    start_x 640x480
+    x_wrap=()
+    # unshare runs Xvfb in a process of its own, or becomes it.
+    x_ipc=/proc/$(pgrep -P "$xvfb" Xvfb || echo "$xvfb")/ns/ipc
+    [ "$1" = 0 ] && return
+    rm -f "$work/held"
+    nsenter --ipc="$x_ipc" "$frames" segments 6 "$1" >"$work/held" &
+    groups+=("$!")
+    for _ in $(seq 50); do
+        [ -s "$work/held" ] && break
+        sleep 0.1
+    done
 }
 
 stop_x() {
