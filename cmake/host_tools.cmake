@@ -8,8 +8,9 @@ include(ExternalProject)
 # of a cross build. Adds the target default_picture, which puts the picture drawn on the
 # building machine for BUILD (web or windows: its keys, its way to a picture) at image.raw in
 # this build tree, where native builds draw theirs. With JUDGE it also builds the end-to-end
-# tests' judge of screenshots and sets BANDROLL_HOST_FRAMES to its path; with ICON it draws
-# Windows' bandroll.ico from that picture and sets BANDROLL_HOST_ICO to its path.
+# tests' judge of screenshots and their drag source, and sets BANDROLL_HOST_FRAMES and
+# BANDROLL_HOST_XDND to their paths; with ICON it draws Windows' bandroll.ico from that
+# picture and sets BANDROLL_HOST_ICO to its path.
 function(bandroll_host_tools)
   cmake_parse_arguments(PARSE_ARGV 0 arg "JUDGE;ICON" "FOR" "")
   set(host_dir ${PROJECT_BINARY_DIR}/host)
@@ -20,8 +21,9 @@ function(bandroll_host_tools)
   endif()
   if(arg_JUDGE)
     set(testing ON)
-    list(APPEND byproducts ${host_dir}/tests/e2e/e2e_frames)
+    list(APPEND byproducts ${host_dir}/tests/e2e/e2e_frames ${host_dir}/tests/e2e/e2e_xdnd)
     set(BANDROLL_HOST_FRAMES ${host_dir}/tests/e2e/e2e_frames PARENT_SCOPE)
+    set(BANDROLL_HOST_XDND ${host_dir}/tests/e2e/e2e_xdnd PARENT_SCOPE)
   else()
     set(testing OFF)
   endif()

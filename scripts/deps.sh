@@ -14,6 +14,9 @@ BUILD_PACKAGES+=(libpng-dev)
 BUILD_PACKAGES+=(libfreetype-dev)
 # The backend asks a Wayland compositor for a seat itself; boxes on Wayland are zenity's.
 BUILD_PACKAGES+=(libwayland-dev zenity)
+# The user's own picture: SDL2_image decodes it (on libpng, libjpeg-turbo, libtiff, libwebp),
+# libexif reads a JPEG's orientation, stb_image_resize fits it into 640 x 480.
+BUILD_PACKAGES+=(libsdl2-image-dev libexif-dev libstb-dev)
 TEST_PACKAGES=()
 # Unit tests and benchmarks.
 TEST_PACKAGES+=(libgtest-dev libbenchmark-dev)
@@ -28,7 +31,7 @@ TEST_PACKAGES+=(wayland-protocols)
 # bench/sdl/measure.sh times the pacer's wake-ups with strace.
 TEST_PACKAGES+=(strace)
 # The Debian package's test: building it, then checking it as Debian's tools do.
-TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils man-db appstream)
+TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils shared-mime-info man-db appstream)
 # The page in the browser (scripts/web): Debian's Emscripten (it brings Node) and a static
 # server, and for the default picture, drawn on this machine as in every build, its compiler,
 # FreeType and font; the browser test and benchmark add Debian's Chromium (and npm where Node
@@ -40,11 +43,12 @@ TEST_PACKAGES+=("${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}")
 # resources), and this machine's compiler, FreeType, font and libpng for the default picture
 # and the icon, which tools/ draws here as in every build. Its test
 # runs the programs under Wine on Xvfb, which takes an x86-64 host.
-WINDOWS_PACKAGES=(cmake make g++ libfreetype-dev fonts-dejavu-core libpng-dev g++-mingw-w64-x86-64
-    mingw-w64-x86-64-dev binutils-mingw-w64-x86-64)
+WINDOWS_PACKAGES=(cmake make g++ libfreetype-dev fonts-dejavu-core libpng-dev libstb-dev
+    g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64)
 WINDOWS_TEST_PACKAGES=()
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
-    WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-apps x11-utils imagemagick procps)
+    WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-apps x11-utils imagemagick procps
+        libx11-dev)
 fi
 TEST_PACKAGES+=("${WINDOWS_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}")
 

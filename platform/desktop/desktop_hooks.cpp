@@ -1,10 +1,6 @@
-// The contract's answers every desktop backend gives alike: one run per process, no injected
-// faults, no observer of drawn text.
+// The contract's answers every desktop backend gives alike: no injected faults, no observer of
+// drawn text. Another run comes only for the user's picture (picture_run.cpp).
 #include "platform/backend.h"
-
-bool BACKEND_RunAgain(int /*exit_code*/) {
-    return false;
-}
 
 bool BACKEND_Fails(const char* /*call*/, HRESULT* /*result*/) {
     return false;

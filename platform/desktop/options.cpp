@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -43,9 +44,15 @@ constexpr const char* HELP =
     "A note on the screen says where the file went.\n";
 #else
 constexpr const char* HELP =
-    "Usage: bandroll [OPTION]...\n"
-    "Rolls a band of the picture image.raw (640 x 480, RGB) from the current directory.\n"
+    "Usage: bandroll [OPTION]... [PICTURE]\n"
+    "Rolls a band of PICTURE upward, frame after frame: a PNG, JPEG, GIF, BMP, TIFF or\n"
+    "WebP file (or any other the system decodes), fitted into 640 x 480. Without one,\n"
+    "the raw picture image.raw (640 x 480, RGB, 921,600 bytes) from the current directory.\n"
     "\n"
+    "  --picture-fit=fit|fill|stretch\n"
+    "                            how a picture of another shape goes into 640 x 480: whole\n"
+    "                            on black (default), covering it with the rest cropped, or\n"
+    "                            stretched to it\n"
     "  --fullscreen              full screen (the default)\n"
     "  --window[=WxH]            a resizable window instead, 1280x960 unless given\n"
     "  --display=N               the monitor to use, from 0 (default: the one holding the\n"
@@ -58,7 +65,8 @@ constexpr const char* HELP =
     "  -h, --help                print this help and exit\n"
     "\n"
     "Keys: SPACE frame rate, ESC quit, F11 or Alt+Enter full screen or window,\n"
-    "F10 next scale mode, F12 screenshot, F3 frame-timing graph.\n"
+    "F10 next scale mode, F12 screenshot, F3 frame-timing graph, F9 the picture's\n"
+    "next fit (fit, fill, stretch). Drop a picture on the window to start over on it.\n"
     "\n"
     "F12 saves a PNG of the frame into the pictures folder (XDG_PICTURES_DIR of\n"
     "~/.config/user-dirs.dirs, else ~/Pictures), made if missing; set\n"
@@ -75,6 +83,17 @@ constexpr ScaleName SCALE_NAMES[] = {
     {OPT_Scale::FIT, "fit"},
     {OPT_Scale::INTEGER, "integer"},
     {OPT_Scale::STRETCH, "stretch"},
+};
+
+struct FitName {
+    PIC_Fit fit;
+    const char* name;
+};
+// In the fit key's cycle.
+constexpr FitName FIT_NAMES[] = {
+    {PIC_Fit::FIT, "fit"},
+    {PIC_Fit::FILL, "fill"},
+    {PIC_Fit::STRETCH, "stretch"},
 };
 
 // The scale key's cycle, indexed by the mode in force.
@@ -108,13 +127,36 @@ OPT_Parsed Fail(std::string error) {
     return parsed;
 }
 
+// The first picture named is the run's; the others are named as not used.
+void TakePicture(std::string_view arg, OPT_Parsed* parsed) {
+    if (parsed->options.picture.empty()) {
+        parsed->options.picture = std::string(arg);
+        return;
+    }
+    parsed->ignored +=
+        parsed->ignored.empty() ? "bandroll: one picture at a time; not used: '" : "', '";
+    parsed->ignored += arg;
+}
+
 }  // namespace
 
 OPT_Parsed OPT_Parse(int argc, const char* const* argv) {
     OPT_Parsed parsed;
     OPT_Options& options = parsed.options;
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
+        if (!options_ended && arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (arg.empty()) {
+            return Fail("an empty argument names no picture");
+        }
+        if (options_ended || arg.front() != '-') {
+            TakePicture(arg, &parsed);
+            continue;
+        }
         std::size_t equals = arg.find('=');
         std::string_view name = arg.substr(0, equals);
         bool has_value = equals != std::string_view::npos;
@@ -154,6 +196,18 @@ OPT_Parsed OPT_Parse(int argc, const char* const* argv) {
                 return Fail("--display: '" + std::string(value) +
                             "' is not a display number from 0 to " + std::to_string(MAX_DISPLAY));
             }
+        } else if (name == "--picture-fit") {
+            bool known = false;
+            for (const FitName& fit : FIT_NAMES) {
+                if (value == fit.name) {
+                    options.picture_fit = fit.fit;
+                    known = true;
+                }
+            }
+            if (!known) {
+                return Fail("--picture-fit: '" + std::string(value) +
+                            "' is not fit, fill or stretch");
+            }
         } else if (name == "--scale") {
             bool known = false;
             for (const ScaleName& scale : SCALE_NAMES) {
@@ -168,6 +222,9 @@ OPT_Parsed OPT_Parse(int argc, const char* const* argv) {
         } else {
             return Fail("unknown option '" + std::string(arg) + "' (see bandroll --help)");
         }
+    }
+    if (!parsed.ignored.empty()) {
+        parsed.ignored += "'";
     }
     return parsed;
 }
@@ -223,6 +280,24 @@ SCALE_Rect OPT_FrameRect(int out_width, int out_height, int frame_width, int fra
     return SCALE_Rect{static_cast<int>((out_width - width) / 2),
                       static_cast<int>((out_height - height) / 2), static_cast<int>(width),
                       static_cast<int>(height)};
+}
+
+const char* OPT_FitName(PIC_Fit fit) {
+    for (const FitName& name : FIT_NAMES) {
+        if (name.fit == fit) {
+            return name.name;
+        }
+    }
+    return "fit";
+}
+
+PIC_Fit OPT_NextFit(PIC_Fit fit) {
+    for (std::size_t i = 0; i < std::size(FIT_NAMES); ++i) {
+        if (FIT_NAMES[i].fit == fit) {
+            return FIT_NAMES[(i + 1) % std::size(FIT_NAMES)].fit;
+        }
+    }
+    return PIC_Fit::FIT;
 }
 
 OPT_Scale OPT_NextScale(OPT_Scale scale) {

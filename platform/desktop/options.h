@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/desktop/picture.h"
 #include "platform/desktop/scale.h"
 
 // How the 640 x 480 frame fills the output; always nearest-neighbour.
@@ -22,6 +23,10 @@ struct OPT_Options {
     int display = -1;  // 0-based display; -1: the one holding the pointer, else the first
     OPT_Scale scale = OPT_Scale::FIT;
     bool verbose = false;  // one start-up line on standard error
+    // The picture of this run (UTF-8), empty for "image.raw" in the current directory, and how
+    // it goes into 640 x 480.
+    std::string picture;
+    PIC_Fit picture_fit = PIC_Fit::FIT;
 };
 
 // The outcome of parsing: either run with options, or end at once with exit_code after
@@ -32,6 +37,9 @@ struct OPT_Parsed {
     std::string out;
     std::string error;
     OPT_Options options;
+    // For a run: one line (no newline) naming pictures given after the first, which are not
+    // used; empty when there were none.
+    std::string ignored;
 };
 
 // Exit code for a bad command line.
@@ -41,8 +49,8 @@ inline constexpr int OPT_USAGE_EXIT = 2;
 // closed), as command-line tools do.
 inline constexpr int OPT_WRITE_FAILED_EXIT = 1;
 
-// Parses main's arguments (argv[0] is skipped; -h is --help). Pure: prints nothing and touches
-// no state.
+// Parses main's arguments (argv[0] is skipped; -h is --help; an argument that is not an option,
+// or any after "--", names the picture). Pure: prints nothing and touches no state.
 OPT_Parsed OPT_Parse(int argc, const char* const* argv);
 
 // For a parse that does not run: writes out to out and error to err (the backend passes
@@ -65,6 +73,11 @@ void OPT_SetScaleMode(OPT_Scale scale);
 // The mode after scale in the scale key's cycle: fit, integer, stretch, fit ...
 OPT_Scale OPT_NextScale(OPT_Scale scale);
 const char* OPT_ScaleName(OPT_Scale scale);
+
+// "fit", "fill", "stretch": --picture-fit's names. The fit after fit in the fit key's cycle:
+// fit, fill, stretch, fit ...
+const char* OPT_FitName(PIC_Fit fit);
+PIC_Fit OPT_NextFit(PIC_Fit fit);
 
 // Where a frame_width x frame_height frame goes in an output of out_width x out_height pixels
 // under scale. Pure; the rectangle lies inside the output, empty when either size is.

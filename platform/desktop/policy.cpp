@@ -8,12 +8,14 @@
 #include "platform/desktop/graph.h"
 #include "platform/desktop/note.h"
 #include "platform/desktop/options.h"
+#include "platform/desktop/picture_run.h"
 
 namespace {
 
 // The platform's virtual-key codes of the desktop keys.
 constexpr unsigned KEY_RETURN = 0x0D;
 constexpr unsigned KEY_F3 = 0x72;
+constexpr unsigned KEY_F9 = 0x78;
 constexpr unsigned KEY_F10 = 0x79;
 constexpr unsigned KEY_F11 = 0x7A;
 constexpr unsigned KEY_F12 = 0x7B;
@@ -24,6 +26,7 @@ struct Pending {
     bool layout_changed = false;
     bool redraw = false;
     bool screenshot = false;
+    int fit_steps = 0;  // F9 presses: steps through the picture's fits
 };
 Pending pending;
 
@@ -39,6 +42,10 @@ void NextScale() {
     OPT_SetScaleMode(OPT_NextScale(OPT_ScaleMode()));
     pending.layout_changed = true;
     pending.redraw = true;
+}
+
+void NextFit() {
+    ++pending.fit_steps;
 }
 
 void ToggleMode() {
@@ -58,6 +65,7 @@ struct DesktopKey {
 // A new desktop key is one row here with its press above, and its words in --help.
 constexpr DesktopKey DESKTOP_KEYS[] = {
     {KEY_F3, false, ToggleGraph},     // the frame-timing graph
+    {KEY_F9, false, NextFit},         // the picture's next fit
     {KEY_F10, false, NextScale},      // the next scale mode
     {KEY_F11, false, ToggleMode},     // full screen or a window
     {KEY_RETURN, true, ToggleMode},   // Alt+Enter, the same
@@ -178,10 +186,14 @@ bool POLICY_KeyDown(unsigned vk, bool alt, bool repeat) {
 }
 
 void POLICY_ApplyKeys(bool quitting) {
-    const Pending keys = pending;
+    Pending keys = pending;
     pending = Pending{};
     if (keys.screenshot) {
         Screenshot();
+    }
+    // The fit is one step per press, made once: a new fit ends the run for the next to show it.
+    if (keys.fit_steps > 0 && !quitting && !PRUN_NextFit(keys.fit_steps, BACKEND_NowNs())) {
+        keys.redraw = true;  // for the note
     }
     if (keys.layout_changed) {
         BACKEND_LayoutChanged();

@@ -11,15 +11,16 @@
 
 // Called by the backend's event pump for every key press (vk the platform's virtual-key code,
 // alt whether Alt was held, repeat whether it is an auto-repeat) before the program may see
-// it. True means the key is a desktop key (F3, F10, F11, Alt+Enter, F12) and the program must
+// it. True means the key is a desktop key (F3, F9, F10, F11, Alt+Enter, F12) and the program must
 // not get it; a held key acts once, its auto-repeats are swallowed. A setting (the scale, the
 // graph) changes at once; what costs waits for POLICY_ApplyKeys.
 bool POLICY_KeyDown(unsigned vk, bool alt, bool repeat);
 
 // Called by the event pump once the events fetched together have been handled: does what
 // their desktop keys asked, folded: at most one window-mode change (the last state wins), one
-// screenshot and one redraw. With quitting set (ESC, a close or a signal was among them) the
-// mode change is dropped, so that the end comes within the frame.
+// screenshot, one new fit of the picture (PRUN_NextFit, every F9 a step) and one redraw. With
+// quitting set (ESC, a close or a signal was among them) the mode change and the fit are
+// dropped, so that the end comes within the frame.
 void POLICY_ApplyKeys(bool quitting);
 
 // Called by the backend right after a frame was shown: times it for the graph, and with

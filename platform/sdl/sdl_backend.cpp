@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "platform/desktop/options.h"
+#include "platform/desktop/picture_run.h"
 #include "platform/desktop/policy.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/posix_signals.h"
@@ -19,6 +20,7 @@
 #include "platform/sdl/sdl_wayland.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/surfaces.h"
+#include "platform/window.h"
 
 bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     // Started with standard error closed (2>&-), the display connection would take its number
@@ -48,10 +50,26 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
         *exit_code = OPT_USAGE_EXIT;
         return false;
     }
+    if (!parsed.ignored.empty()) {
+        std::fprintf(stderr, "%s\n", parsed.ignored.c_str());
+    }
+    std::string line;
+    if (!PRUN_Start(parsed.options, &line)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        // The box too wherever one can show, as for the program's own start-up failures; its
+        // caption names the program.
+        if (!VID_Headless() && VID_Ready()) {
+            MessageBoxA(nullptr, line.substr(line.find(' ') + 1).c_str(), "bandroll",
+                        MB_OK | MB_ICONWARNING);
+        }
+        *exit_code = PRUN_FAILED_EXIT;
+        return false;
+    }
     return true;
 }
 
 void BACKEND_PumpEvents(bool wait) {
+    PRUN_Called(BACKEND_NowNs());
     EVT_Pump(wait);
 }
 
@@ -167,6 +185,7 @@ LONG BACKEND_SurfacePitch(DWORD row_bytes) {
 }
 
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
+    PRUN_Called(BACKEND_NowNs());
     HRESULT hr = DEV_Present(pixels, pitch, width, height);
     if (hr == DD_OK) {
         POLICY_Flipped();
@@ -175,7 +194,10 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
 }
 
 bool BACKEND_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]) {
-    return DEV_ChainMemory(stride, rows, buffers);
+    const bool supplied = DEV_ChainMemory(stride, rows, buffers);
+    // The program's start-up reads its picture right after making the flip chain.
+    PRUN_ChainMade();
+    return supplied;
 }
 
 HRESULT BACKEND_Restore() {

@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/common/params.h"
+#include "platform/desktop/picture_run.h"
 #include "platform/desktop/policy.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_mode.h"
@@ -26,6 +27,8 @@ bool delivered = false;
 // Whether the events handled since the last settle held a quit request (a signal, a close,
 // ESC, which ends the program).
 bool quit_seen = false;
+// Whether the drop under way has given its first file, the one used.
+bool drop_taken = false;
 
 // SDL's x11 driver leaves full screen as a full-screen window is hidden (minimised: unmapped,
 // no wait) and asks the window manager for it again each time the window is mapped, waiting
@@ -198,6 +201,18 @@ void HandleEvent(const SDL_Event& event) {
                 Post(main_window, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
                      PLAT_KeyDownParam(event.key.keysym.scancode, event.key.repeat != 0));
             }
+            break;
+        case SDL_DROPBEGIN:
+        case SDL_DROPCOMPLETE:
+            drop_taken = false;
+            break;
+        case SDL_DROPFILE:
+            // The first file of a drop; a picture ends the run so that the next one shows it.
+            if (!drop_taken && event.drop.file != nullptr) {
+                drop_taken = true;
+                delivered = PRUN_Dropped(event.drop.file, BACKEND_NowNs()) || delivered;
+            }
+            SDL_free(event.drop.file);
             break;
         case SDL_MOUSEMOTION:
             SendSetCursor(main_window);

@@ -15,6 +15,8 @@
 
 #include <SDL.h>
 
+#include "platform/desktop/picture_run.h"
+#include "platform/desktop/policy.h"
 #include "platform/desktop/startup_box.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/posix_signals.h"
@@ -225,6 +227,8 @@ BoxResult ZenityBox(UINT type, LPCSTR caption, LPCSTR text) {
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     LPCSTR text = lpText != nullptr ? lpText : "";
     LPCSTR caption = lpCaption != nullptr ? lpCaption : "Error";
+    // A box after the program's read of its picture: the start directory is back first.
+    PRUN_Called(BACKEND_NowNs());
     // Asked to quit while start-up was blocked (a picture that is a pipe): nobody would answer.
     if (QuitAsked()) {
         WriteBox(text, caption, UNANSWERED_NOTE);

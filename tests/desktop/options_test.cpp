@@ -73,7 +73,9 @@ struct Bad {
 TEST(Options, BadCommandLinesEndWithOneLineNamingTheProblemAndExitCode2) {
     const Bad cases[] = {
         {{"--frobnicate"}, "'--frobnicate'"},
-        {{"image.raw"}, "'image.raw'"},
+        {{""}, "empty argument"},
+        {{"--picture-fit=crop"}, "'crop'"},
+        {{"--picture-fit"}, "--picture-fit: ''"},
         {{"-window"}, "'-window'"},
         {{"--window="}, "--window: ''"},
         {{"--window=800"}, "'800'"},
@@ -108,14 +110,45 @@ TEST(Options, BadCommandLinesEndWithOneLineNamingTheProblemAndExitCode2) {
     }
 }
 
+// A picture is any argument that is not an option, or any after "--"; the first one is used
+// and the others are named on one line as not used.
+TEST(Options, ThePictureIsTheFirstArgumentThatIsNoOption) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* picture;
+        PIC_Fit fit;
+        const char* ignored;
+    };
+    const Case cases[] = {
+        {{}, "", PIC_Fit::FIT, ""},
+        {{"photo.jpg"}, "photo.jpg", PIC_Fit::FIT, ""},
+        {{"--window", "my photo.jpg", "--picture-fit=fill"}, "my photo.jpg", PIC_Fit::FILL, ""},
+        {{"--picture-fit=stretch", "--", "-dash.png"}, "-dash.png", PIC_Fit::STRETCH, ""},
+        {{"--", "--help"}, "--help", PIC_Fit::FIT, ""},
+        {{"été.png", "b.png", "--", "-c.png"},
+         "été.png",
+         PIC_Fit::FIT,
+         "bandroll: one picture at a time; not used: 'b.png', '-c.png'"},
+    };
+    for (const Case& c : cases) {
+        OPT_Parsed parsed = Parse(c.args);
+        SCOPED_TRACE(c.picture);
+        ASSERT_TRUE(parsed.run) << parsed.error;
+        EXPECT_EQ(parsed.options.picture, c.picture);
+        EXPECT_EQ(parsed.options.picture_fit, c.fit);
+        EXPECT_EQ(parsed.ignored, c.ignored);
+    }
+}
+
 TEST(Options, HelpListsEveryOptionAndVersionNamesTheProgramBothExitingZero) {
     OPT_Parsed help = Parse({"--scale=integer", "--help", "--bogus"});
     EXPECT_FALSE(help.run);
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_TRUE(help.error.empty());
     for (const char* option :
-         {"--window[=WxH]", "--fullscreen", "--display=N", "--scale=fit|integer|stretch",
-          "--verbose", "--version", "--help", "F11", "F12", "F10", "F3"}) {
+         {"[PICTURE]", "--picture-fit=fit|fill|stretch", "--window[=WxH]", "--fullscreen",
+          "--display=N", "--scale=fit|integer|stretch", "--verbose", "--version", "--help", "F11",
+          "F12", "F10", "F3", "F9"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
 

@@ -29,12 +29,15 @@ struct Backend {
     // Each text asked for in glyphs, and how wide the font's glyphs are (0: no font).
     std::vector<std::string> rendered;
     int glyph_width = 0;
+    std::vector<int> fit_steps;  // each new fit asked of the picture's runs
+    bool fitted = true;          // its answer: the run ends for the new fit
 };
 Backend backend;
 
 const std::uint32_t FRAME[4] = {1, 2, 3, 4};
 
 constexpr unsigned F3 = 0x72;
+constexpr unsigned F9 = 0x78;
 constexpr unsigned F10 = 0x79;
 constexpr unsigned F11 = 0x7A;
 constexpr unsigned F12 = 0x7B;
@@ -42,6 +45,11 @@ constexpr unsigned ENTER = 0x0D;
 constexpr unsigned ESC = 0x1B;
 
 }  // namespace
+
+bool PRUN_NextFit(int steps, std::int64_t /*now_ns*/) {
+    backend.fit_steps.push_back(steps);
+    return backend.fitted;
+}
 
 bool BACKEND_ToggleMode() {
     ++backend.toggles;
@@ -176,6 +184,35 @@ TEST_F(Policy, TheKeysOfOnePumpMakeAtMostOneModeChangeOneShotAndOneRedraw) {
         Pump({});
         EXPECT_EQ(backend.toggles, c.toggles);
         EXPECT_EQ(backend.redraws, c.redraws);
+    }
+}
+
+// F9 steps through the picture's fits: the presses of one pump make one new fit, none when the
+// program is quitting; a fit with nothing to fit anew redraws for its note.
+TEST_F(Policy, TheFitKeysOfOnePumpMakeOneNewFit) {
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        bool quitting;
+        bool fitted;
+        std::vector<int> steps;
+        int redraws;
+    };
+    const Case cases[] = {
+        {"once", {{F9}}, false, true, {1}, 0},
+        {"twice, and held", {{F9}, {F9, false, true}, {F9}}, false, true, {2}, 0},
+        {"nothing to fit anew: the note drawn", {{F9}}, false, false, {1}, 1},
+        {"quitting among them", {{F9}}, true, true, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend = Backend{};
+        backend.fitted = c.fitted;
+        EXPECT_EQ(Pump(c.keys, c.quitting), std::vector<bool>(c.keys.size(), true));
+        EXPECT_EQ(backend.fit_steps, c.steps);
+        EXPECT_EQ(backend.redraws, c.redraws);
+        Pump({});
+        EXPECT_EQ(backend.fit_steps, c.steps);
     }
 }
 

@@ -58,7 +58,7 @@ depends=$(field Depends)
 names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
 missing=""
 for dep in libc6 libstdc++6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libpng16-16 libx11-6 \
-    fonts-dejavu-core; do
+    libsdl2-image-2.0-0 libexif12 libstb0 fonts-dejavu-core; do
     grep -qxF "$dep" <<<"$names" || missing+=" $dep"
 done
 report "depends on the libraries and the font" "$([ -z "$missing" ] && echo 1)" \
@@ -114,8 +114,17 @@ validate_code=$?
 report "desktop-file-validate passes" "$([ "$validate_code" = 0 ] && [ -z "$validate" ] && echo 1)" \
     "$validate"
 entry=$(grep -E '^(Exec|Path|Icon|StartupWMClass)=' "$desktop" | tr '\n' ' ')
-report "desktop entry starts bandroll in the picture's directory, its window's class named" \
-    "$([ "$entry" = "Exec=bandroll Path=/usr/share/bandroll Icon=bandroll StartupWMClass=bandroll " ] && echo 1)" "$entry"
+report "desktop entry starts bandroll in the picture's directory on a file it is given, its window's class named" \
+    "$([ "$entry" = "Exec=bandroll %f Path=/usr/share/bandroll Icon=bandroll StartupWMClass=bandroll " ] && echo 1)" "$entry"
+# "Open with": the formats SDL2_image opens, each a type the system's MIME database knows.
+mime=$(sed -n 's/^MimeType=//p' "$desktop")
+unknown=""
+for type in ${mime//;/ }; do
+    grep -q "type=\"$type\"" /usr/share/mime/packages/freedesktop.org.xml || unknown+=" $type"
+done
+report "desktop entry offers bandroll for PNG, JPEG, WebP, TIFF, GIF and more, all known types" \
+    "$(for t in png jpeg webp tiff gif bmp; do grep -q "image/$t;" <<<"$mime" || exit; done
+       [ -z "$unknown" ] && echo 1)" "${unknown:+unknown:$unknown in }$mime"
 
 metainfo="$share/metainfo/org.example.bandroll.metainfo.xml"
 appstream=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1)

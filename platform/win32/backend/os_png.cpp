@@ -6,30 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win32/backend/os_com.h"
 #include "platform/win32/backend/os_png.h"
 
 namespace {
 
 constexpr int RGB_BYTES = 3;
 
-// Releases a COM interface when it goes out of scope.
-template <typename T>
-struct Held {
-    T* p = nullptr;
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() {
-        if (p != nullptr) {
-            p->Release();
-        }
-    }
-};
-
 std::string Failed(const char* step, HRESULT hr) {
-    char line[96];
-    std::snprintf(line, sizeof line, "%s failed (0x%08lX)", step, static_cast<unsigned long>(hr));
-    return line;
+    return OSCOM_Failed(step, hr);
 }
 
 // Words 0x00RRGGBB lie in memory as blue, green, red, 0: WIC's 24-bit BGR drops the fourth.

@@ -1,10 +1,13 @@
 // The native window on the platform's SDK: its class, placement, full screen and back, and its
 // messages turned into the neutral events of os_window.h.
 #include <windows.h>
+// After <windows.h>, which it builds on.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win32/backend/os_picture.h"
 #include "platform/win32/backend/os_window.h"
 
 namespace {
@@ -46,6 +49,9 @@ void Push(const OSWIN_Event& event) {
 void PushKind(OSWIN_EventKind kind) {
     Push(OSWIN_Event{kind, false, 0, 0, false, false});
 }
+
+// The first file of the last drop (os_picture.cpp reads it from the drop).
+std::string dropped_file;
 
 // The display requirement the platform is told: on while either request is refused.
 void TellExecutionState() {
@@ -118,6 +124,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
             return 1;
         case WM_SIZE:
             PushKind(OSWIN_EventKind::SIZE);
+            return 0;
+        case WM_DROPFILES:
+            dropped_file = OSPIC_DroppedFile(reinterpret_cast<void*>(wparam));
+            if (!dropped_file.empty()) {
+                PushKind(OSWIN_EventKind::DROP);
+            }
             return 0;
         case WM_DISPLAYCHANGE:
             // Another program switched the mode, or the user did: full screen stays full.
@@ -278,6 +290,10 @@ bool OSWIN_Create(const char* title, bool full_screen, int width, int height,
     data.hwnd = CreateWindowExA(0, CLASS_NAME, title, style, place.left, place.top,
                                 place.right - place.left, place.bottom - place.top, nullptr,
                                 nullptr, instance, nullptr);
+    if (data.hwnd != nullptr) {
+        // A picture dropped on the window starts the demo over on it.
+        DragAcceptFiles(data.hwnd, TRUE);
+    }
     return data.hwnd != nullptr;
 }
 
@@ -393,6 +409,10 @@ void OSWIN_Pump(bool wait) {
         // Wakes for posted and sent messages alike (another program's activation is sent).
         MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
+}
+
+const std::string& OSWIN_DroppedFile() {
+    return dropped_file;
 }
 
 bool OSWIN_NextEvent(OSWIN_Event* event) {

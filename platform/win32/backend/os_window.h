@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // A rectangle in pixels (x, y, w, h), as the layer's own rectangles are laid out.
 struct OS_Rect {
@@ -21,6 +22,7 @@ enum class OSWIN_EventKind {
     PAINT,     // part of the window needs drawing again
     SIZE,      // the client area changed size
     DISPLAY,   // the display's mode changed (size, refresh); a full-screen window covers it again
+    DROP,      // files were dropped on the window: OSWIN_DroppedFile names the first
 };
 struct OSWIN_Event {
     OSWIN_EventKind kind;
@@ -82,6 +84,9 @@ void OSWIN_AllowMonitorPower(bool allowed);
 void OSWIN_Pump(bool wait);
 // Takes the oldest event held; false when none is.
 bool OSWIN_NextEvent(OSWIN_Event* event);
+
+// The first file (UTF-8) of the last drop on the window, for a DROP event.
+const std::string& OSWIN_DroppedFile();
 
 // The window's native handle for the platform's own drawing calls, null before it exists. Used
 // by the files on the platform's side only.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/desktop/options.h"
+#include "platform/desktop/picture_run.h"
 #include "platform/desktop/policy.h"
 #include "platform/desktop/startup_box.h"
 #include "platform/surfaces.h"
@@ -69,10 +70,20 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
         *exit_code = OPT_USAGE_EXIT;
         return false;
     }
+    if (!parsed.ignored.empty()) {
+        W32TELL_Line(true, parsed.ignored + "\n", false);
+    }
+    std::string line;
+    if (!PRUN_Start(parsed.options, &line)) {
+        W32TELL_Line(true, line + "\n", true);
+        *exit_code = PRUN_FAILED_EXIT;
+        return false;
+    }
     return true;
 }
 
 void BACKEND_PumpEvents(bool wait) {
+    PRUN_Called(BACKEND_NowNs());
     W32EVT_Pump(wait);
 }
 
@@ -146,6 +157,7 @@ LONG BACKEND_SurfacePitch(DWORD row_bytes) {
 }
 
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
+    PRUN_Called(BACKEND_NowNs());
     HRESULT hr = W32DEV_Present(pixels, pitch, width, height);
     if (hr == DD_OK) {
         POLICY_Flipped();
@@ -155,6 +167,8 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
 
 // The shared code allocates the flip chain.
 bool BACKEND_ChainMemory(std::size_t /*stride*/, DWORD /*rows*/, BYTE* /*buffers*/[2]) {
+    // The program's start-up reads its picture right after making the flip chain.
+    PRUN_ChainMade();
     return false;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/common/params.h"
+#include "platform/desktop/picture_run.h"
 #include "platform/desktop/policy.h"
 #include "platform/win32/backend/os_pace.h"
 #include "platform/win32/backend/os_window.h"
@@ -48,6 +49,10 @@ void Handle(const OSWIN_Event& event) {
         case OSWIN_EventKind::CLOSE:
             quit_seen = true;
             Post(WM_CLOSE, 0, 0);
+            break;
+        case OSWIN_EventKind::DROP:
+            // A picture ends the run so that the next one shows it.
+            delivered = PRUN_Dropped(OSWIN_DroppedFile(), BACKEND_NowNs()) || delivered;
             break;
         case OSWIN_EventKind::CURSOR:
             if (main != nullptr) {
