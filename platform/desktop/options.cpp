@@ -20,10 +20,16 @@ constexpr int MAX_DISPLAY = 63;
 // Shown in a box as often as in a console: short lines that read in a proportional font, no
 // columns, and Windows' own folders.
 constexpr const char* HELP =
-    "Usage: bandroll.exe [OPTION]...\n"
-    "Rolls a band of the picture image.raw (640 x 480, RGB)\n"
-    "from the folder it is started in.\n"
+    "Usage: bandroll.exe [OPTION]... [PICTURE]\n"
+    "Rolls a band of PICTURE (a PNG, JPEG, GIF, BMP, TIFF or\n"
+    "any other picture Windows opens), fitted into 640 x 480.\n"
+    "Without one, the raw picture image.raw (640 x 480, RGB)\n"
+    "from the folder it is started in. You can also drop a\n"
+    "picture on bandroll.exe or on its window.\n"
     "\n"
+    "--picture-fit=fit, fill or stretch: a picture of another\n"
+    "shape whole on black (the default), covering the frame\n"
+    "with the rest cropped, or stretched to it.\n"
     "--fullscreen: full screen (the default).\n"
     "--window or --window=WxH: a window, 1280x960 unless given.\n"
     "--display=N: the monitor, from 0 (the default: the one\n"
@@ -36,7 +42,7 @@ constexpr const char* HELP =
     "\n"
     "Keys: SPACE frame rate, ESC quit, F11 or Alt+Enter full\n"
     "screen or window, F10 next scale mode, F12 screenshot,\n"
-    "F3 frame-timing graph.\n"
+    "F3 frame-timing graph, F9 the picture's next fit.\n"
     "\n"
     "F12 saves a PNG of the frame into your Pictures folder\n"
     "(usually C:\\Users\\NAME\\Pictures), made if missing. To save\n"
