@@ -10,7 +10,7 @@
 #include "platform/desktop/picture_run.h"
 #include "platform/desktop/policy.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/posix_signals.h"
+#include "platform/posix/signals.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_identity.h"
@@ -30,7 +30,7 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code) {
         return false;
     }
     // Before anything that can block: a quit signal from here on is answered.
-    PXSIGNALS_Start();
+    SIGNALS_Start();
     std::string why;
     if (!DESCRIPTORS_Enough(&why)) {
         std::fprintf(stderr, "%s\n", why.c_str());
@@ -90,7 +90,7 @@ void BACKEND_ScreenSize(int* width, int* height) {
 
 bool BACKEND_WindowCreated(HWND hwnd, LPCSTR /*title*/, int width, int height) {
     // Asked to quit while the display started: the start-up ends there, as interrupted.
-    if (!VID_Ready() || PXSIGNALS_QuitAsked()) {
+    if (!VID_Ready() || SIGNALS_QuitAsked()) {
         return false;
     }
     // Hidden until ShowWindow; borderless over the display, or the window the user asked for.
@@ -169,15 +169,15 @@ void BACKEND_AllowMonitorPower(bool allowed) {
 // The device's start-up steps refuse to go on after a quit signal: the start-up was
 // interrupted, and its box's line says so.
 HRESULT BACKEND_CreateDevice() {
-    return PXSIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_CreateDevice();
+    return SIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_CreateDevice();
 }
 
 HRESULT BACKEND_SetCooperativeLevel(HWND hwnd, DWORD flags) {
-    return PXSIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_SetCooperativeLevel(hwnd, flags);
+    return SIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_SetCooperativeLevel(hwnd, flags);
 }
 
 HRESULT BACKEND_SetDisplayMode(DWORD width, DWORD height, DWORD /*bpp*/) {
-    return PXSIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_SetDisplayMode(width, height);
+    return SIGNALS_QuitAsked() ? DDERR_GENERIC : DEV_SetDisplayMode(width, height);
 }
 
 LONG BACKEND_SurfacePitch(DWORD row_bytes) {

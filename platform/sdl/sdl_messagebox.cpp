@@ -19,7 +19,7 @@
 #include "platform/desktop/policy.h"
 #include "platform/desktop/startup_box.h"
 #include "platform/posix/environment.h"
-#include "platform/posix/posix_signals.h"
+#include "platform/posix/signals.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_x11.h"
@@ -140,7 +140,7 @@ void ReleaseQuitDuringBox(const BoxSignals& saved) {
 
 // Whether a quit signal already came, or a quit request is queued.
 bool QuitAsked() {
-    if (PXSIGNALS_QuitAsked()) {
+    if (SIGNALS_QuitAsked()) {
         return true;
     }
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "platform/desktop/deadline.h"
-#include "platform/posix/posix_clocks.h"
+#include "platform/posix/clocks.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void SleepUntil(std::int64_t deadline_ns) {
 }  // namespace
 
 std::int64_t PACE_NowNs() {
-    return PXCLOCKS_NowNs();
+    return CLOCKS_NowNs();
 }
 
 void PACE_TakeRate(SDL_Window* window) {

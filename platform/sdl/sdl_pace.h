@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-// CLOCK_MONOTONIC in nanoseconds (PXCLOCKS_NowNs): the clock the pacer, the vsync check and
+// CLOCK_MONOTONIC in nanoseconds (CLOCKS_NowNs): the clock the pacer, the vsync check and
 // the overlays share.
 std::int64_t PACE_NowNs();
 

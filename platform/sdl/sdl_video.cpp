@@ -13,7 +13,7 @@
 #include "platform/desktop/startup_box.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/environment.h"
-#include "platform/posix/posix_signals.h"
+#include "platform/posix/signals.h"
 #include "platform/sdl/sdl_identity.h"
 #include "platform/sdl/sdl_wayland.h"
 
@@ -241,7 +241,7 @@ bool VID_Failed() {
 }
 
 bool VID_StartEvents() {
-    static bool started = PXSIGNALS_Adopt(StartEventQueue);
+    static bool started = SIGNALS_Adopt(StartEventQueue);
     return started;
 }
 

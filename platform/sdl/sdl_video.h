@@ -18,7 +18,7 @@ bool VID_Running();
 bool VID_Failed();
 
 // Starts SDL's event queue alone, once: before the display starts, and for a program that waits
-// before any window exists. Its quit handlers sit behind ours (posix_signals.h). True when it
+// before any window exists. Its quit handlers sit behind ours (signals.h). True when it
 // runs.
 bool VID_StartEvents();
 

@@ -17,7 +17,7 @@
 
 #include <wayland-client.h>
 
-#include "platform/posix/posix_signals.h"
+#include "platform/posix/signals.h"
 #include "platform/sdl/sdl_native.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/wayland/wayland_wait.h"
@@ -58,7 +58,7 @@ bool RoundTrip(wl_display* display, Probe* probe, std::string* why) {
     wl_callback_add_listener(done, &DONE_LISTENER, probe);
     // A quit signal ends the wait too: the start-up gives up rather than waiting out the probe.
     auto answered = [](void* context) {
-        return static_cast<Probe*>(context)->answered || PXSIGNALS_QuitAsked();
+        return static_cast<Probe*>(context)->answered || SIGNALS_QuitAsked();
     };
     const WLWAIT_Status status = WLWAIT_Until(display, nullptr, answered, probe, PROBE_TIMEOUT_MS);
     const int failed_call = errno;

@@ -13,7 +13,7 @@
 
 #include <wayland-client.h>
 
-#include "platform/posix/posix_clocks.h"
+#include "platform/posix/clocks.h"
 #include "platform/wayland/wayland_book.h"
 #include "platform/wayland/wayland_wait.h"
 
@@ -475,7 +475,7 @@ WLBUF_Status WLBUF_Commit(int damage_top, int damage_bottom) {
     if (!Flush()) {
         return WLBUF_LOST;
     }
-    const std::int64_t now = PXCLOCKS_NowNs() / 1'000'000;
+    const std::int64_t now = CLOCKS_NowNs() / 1'000'000;
     if (present.unanswered_since_ms < 0) {
         present.unanswered_since_ms = now;
     } else if (now - present.unanswered_since_ms >= present.unseen_after_ms) {

@@ -15,7 +15,7 @@
 #include "platform/desktop/options.h"
 #include "platform/desktop/overlay.h"
 #include "platform/desktop/scale.h"
-#include "platform/posix/posix_clocks.h"
+#include "platform/posix/clocks.h"
 #include "platform/wayland/wayland_buffers.h"
 
 namespace {
@@ -209,7 +209,7 @@ WLPRES_Result Draw(const void* pixels, int pitch, const void* previous, bool* ta
                               compare_next ? static_cast<const std::uint8_t*>(previous) : nullptr));
     // What an overlay covered in this buffer or the ones before it (which are behind by its
     // rows: every commit damages them) is written from the frame again.
-    const std::int64_t now = PXCLOCKS_NowNs();
+    const std::int64_t now = CLOCKS_NowNs();
     SCALE_Rect overlays[OVERLAY_COUNT];
     Span forced = NO_ROWS;
     for (int i = 0; i < OVERLAY_COUNT; ++i) {

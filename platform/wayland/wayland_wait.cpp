@@ -8,7 +8,7 @@
 
 #include <wayland-client.h>
 
-#include "platform/posix/posix_clocks.h"
+#include "platform/posix/clocks.h"
 
 namespace {
 
@@ -28,8 +28,7 @@ int PrepareRead(wl_display* display, wl_event_queue* queue) {
 
 WLWAIT_Status WLWAIT_Until(wl_display* display, wl_event_queue* queue, bool (*done)(void*),
                            void* context, int timeout_ms) {
-    const std::int64_t deadline_ms =
-        PXCLOCKS_NowNs() / NS_PER_MS + (timeout_ms > 0 ? timeout_ms : 0);
+    const std::int64_t deadline_ms = CLOCKS_NowNs() / NS_PER_MS + (timeout_ms > 0 ? timeout_ms : 0);
     for (;;) {
         if (wl_display_get_error(display) != 0 || Dispatch(display, queue) < 0) {
             return WLWAIT_Status::LOST;
@@ -44,7 +43,7 @@ WLWAIT_Status WLWAIT_Until(wl_display* display, wl_event_queue* queue, bool (*do
             wl_display_cancel_read(display);
             return WLWAIT_Status::LOST;
         }
-        const std::int64_t left = deadline_ms - PXCLOCKS_NowNs() / NS_PER_MS;
+        const std::int64_t left = deadline_ms - CLOCKS_NowNs() / NS_PER_MS;
         pollfd fd{wl_display_get_fd(display), POLLIN, 0};
         const int ready = left > 0 ? poll(&fd, 1, static_cast<int>(left)) : 0;
         if (ready <= 0) {

@@ -12,7 +12,7 @@
 #include "platform/desktop/options.h"
 #include "platform/desktop/overlay.h"
 #include "platform/desktop/scale.h"
-#include "platform/posix/posix_clocks.h"
+#include "platform/posix/clocks.h"
 #include "platform/x11/x11_images.h"
 
 namespace {
@@ -224,7 +224,7 @@ bool Show(const void* frame, int pitch, const void* previous, bool all, bool pac
     ROWS_FindChanged(ROWS_Frame{pixels, pitch, frame_width, frame_height},
                      static_cast<const std::uint32_t*>(previous), pitch,
                      all || previous == nullptr || previous == frame, AddRun, nullptr);
-    const std::int64_t now = PXCLOCKS_NowNs();
+    const std::int64_t now = CLOCKS_NowNs();
     SCALE_Rect overlays[OVERLAY_COUNT];
     for (int i = 0; i < OVERLAY_COUNT; ++i) {
         overlays[i] = OVERLAY_RectInside(i, place.area, now);

@@ -1,5 +1,5 @@
 // The quit signals and their deadline, on POSIX signals and a timer of the process's own.
-#include "platform/posix/posix_signals.h"
+#include "platform/posix/signals.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -57,7 +57,7 @@ void OnQuit(int /*signal*/) {
         quit_asked = 1;
         if (deadline_made) {
             itimerspec when{};
-            when.it_value.tv_sec = PXSIGNALS_DEADLINE_S;
+            when.it_value.tv_sec = SIGNALS_DEADLINE_S;
             timer_settime(deadline, 0, &when, nullptr);
         }
     }
@@ -90,7 +90,7 @@ void MakeDeadline() {
 
 }  // namespace
 
-void PXSIGNALS_Start() {
+void SIGNALS_Start() {
     if (started) {
         return;
     }
@@ -113,8 +113,8 @@ void PXSIGNALS_Start() {
     }
 }
 
-bool PXSIGNALS_Adopt(bool (*start)()) {
-    PXSIGNALS_Start();
+bool SIGNALS_Adopt(bool (*start)()) {
+    SIGNALS_Start();
     const sigset_t quit = QuitSet();
     sigset_t before;
     pthread_sigmask(SIG_BLOCK, &quit, &before);
@@ -145,6 +145,6 @@ bool PXSIGNALS_Adopt(bool (*start)()) {
     return result;
 }
 
-bool PXSIGNALS_QuitAsked() {
+bool SIGNALS_QuitAsked() {
     return quit_asked != 0;
 }

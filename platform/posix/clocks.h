@@ -5,4 +5,4 @@
 #include <cstdint>
 
 // CLOCK_MONOTONIC in nanoseconds: never jumps with the wall clock. Any caller, any time.
-std::int64_t PXCLOCKS_NowNs();
+std::int64_t CLOCKS_NowNs();
