@@ -79,18 +79,11 @@ bool OSPIC_Decode(const std::uint8_t* bytes, std::size_t size, std::int64_t max_
                   std::string* reason) {
     *width = 0;
     *height = 0;
-    static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(com) && com != RPC_E_CHANGED_MODE) {
-        *reason = OSCOM_Failed("CoInitializeEx", com);
-        return false;
-    }
     Held<IWICImagingFactory> factory;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_PPV_ARGS(&factory.p));
-    if (FAILED(hr)) {
-        *reason = OSCOM_Failed("No image decoder (WIC): CoCreateInstance", hr);
+    if (!OSCOM_Factory("No image decoder (WIC): CoCreateInstance", &factory, reason)) {
         return false;
     }
+    HRESULT hr = S_OK;
     Held<IWICStream> stream;
     if (FAILED(hr = factory.p->CreateStream(&stream.p)) ||
         FAILED(hr = stream.p->InitializeFromMemory(const_cast<BYTE*>(bytes),

@@ -75,19 +75,11 @@ bool Encode(IWICImagingFactory* factory, IStream* stream, const std::vector<BYTE
 
 bool OSPNG_Encode(const void* pixels, int pitch, int width, int height,
                   std::vector<std::uint8_t>* png, std::string* reason) {
-    // The thread's COM: started here once; S_FALSE (already started) is as good.
-    static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(com) && com != RPC_E_CHANGED_MODE) {
-        *reason = Failed("CoInitializeEx", com);
-        return false;
-    }
     Held<IWICImagingFactory> factory;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_PPV_ARGS(&factory.p));
-    if (FAILED(hr)) {
-        *reason = Failed("No image encoder (WIC): CoCreateInstance", hr);
+    if (!OSCOM_Factory("No image encoder (WIC): CoCreateInstance", &factory, reason)) {
         return false;
     }
+    HRESULT hr = S_OK;
     Held<IStream> stream;
     if (FAILED(hr = CreateStreamOnHGlobal(nullptr, TRUE, &stream.p))) {
         *reason = Failed("CreateStreamOnHGlobal", hr);
