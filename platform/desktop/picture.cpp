@@ -178,6 +178,42 @@ bool Resample(const PIC_Image& image, double s0, double t0, int width, int heigh
                                static_cast<float>(1 - u0), static_cast<float>(1 - v0)) != 0;
 }
 
+// A JPEG whose end-of-image marker never comes was cut short. Decoders fill in what is
+// missing as grey, so it is told here: the segments are walked by their lengths and each scan's
+// data to the marker that ends it (inside a scan 0xFF is only followed by 0 or a restart).
+bool JpegCutShort(const std::vector<std::uint8_t>& bytes) {
+    const std::size_t size = bytes.size();
+    if (size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
+        return false;  // not a JPEG
+    }
+    std::size_t at = 2;
+    while (at + 1 < size) {
+        if (bytes[at] != 0xFF) {
+            return true;  // lost in the middle: not a whole file either
+        }
+        const std::uint8_t marker = bytes[at + 1];
+        at += 2;
+        if (marker == 0xD9) {
+            return false;
+        }
+        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at -= marker == 0xFF ? 1 : 0;  // a fill byte, or a marker without a length
+            continue;
+        }
+        if (at + 2 > size) {
+            return true;
+        }
+        at += (std::size_t{bytes[at]} << 8) | bytes[at + 1];
+        if (marker == 0xDA) {
+            while (at + 1 < size && !(bytes[at] == 0xFF && bytes[at + 1] != 0x00 &&
+                                      (bytes[at + 1] < 0xD0 || bytes[at + 1] > 0xD7))) {
+                ++at;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool PIC_FitImage(const PIC_Image& image, PIC_Fit fit, std::uint8_t* out) {
@@ -249,6 +285,10 @@ bool PIC_Load(const std::string& path, PIC_Fit fit, std::vector<std::uint8_t>* r
             .u8string();
     const std::string type =
         extension.empty() ? std::string() : std::string(extension.begin() + 1, extension.end());
+    if (JpegCutShort(bytes)) {
+        *reason = name + ": the JPEG file ends before its picture does (cut short)";
+        return false;
+    }
     PIC_Image image;
     if (!PIC_Decode(bytes.data(), bytes.size(), type, &image, &why)) {
         *reason = name + ": " + why;

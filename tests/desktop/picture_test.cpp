@@ -626,6 +626,12 @@ TEST_F(Files, BadInputIsRefusedWithItsReasonAtStartUpAndWhenDropped) {
         {"truncated",
          [&](const fs::path&) { return Write("cut.png", Bytes(png.begin(), png.begin() + 90)); },
          ""},
+        {"truncated JPEG",
+         [&](const fs::path&) {
+             const Bytes jpeg = Jpeg(Quadrants(64, 48));
+             return Write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() * 2 / 3));
+         },
+         "the JPEG file ends before its picture does (cut short)"},
         {"corrupt",
          [&](const fs::path&) {
              Bytes broken = png;
