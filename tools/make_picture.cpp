@@ -31,17 +31,17 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr int kBandRows = FFX_BAND_BOTTOM - FFX_BAND_TOP;
-constexpr double kPi = 3.14159265358979323846;
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr int BAND_ROWS = FFX_BAND_BOTTOM - FFX_BAND_TOP;
+constexpr double PI = 3.14159265358979323846;
 // Where the floor meets the sky, behind the panel.
-constexpr int kHorizon = 300;
+constexpr int HORIZON = 300;
 // The panel's frame around the band, in pixels.
-constexpr int kFrame = 12;
+constexpr int FRAME = 12;
 // The frame-rate text is white at the top-left corner: no stars there.
-constexpr int kTextCornerRight = 170;
-constexpr int kTextCornerBottom = 28;
+constexpr int TEXT_CORNER_RIGHT = 170;
+constexpr int TEXT_CORNER_BOTTOM = 28;
 
 double Smooth(double t) {
     t = std::clamp(t, 0.0, 1.0);
@@ -49,21 +49,21 @@ double Smooth(double t) {
 }
 
 // The picture being drawn, in floating point until it is written out.
-std::vector<Color> Canvas(std::size_t{kWidth} * kHeight);
+std::vector<Color> Canvas(std::size_t{WIDTH} * HEIGHT);
 
 Color& At(int x, int y) {
-    return Canvas[static_cast<std::size_t>(y) * kWidth + x];
+    return Canvas[static_cast<std::size_t>(y) * WIDTH + x];
 }
 
 void Blend(int x, int y, Color c, double alpha) {
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || alpha <= 0) {
+    if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT || alpha <= 0) {
         return;
     }
     At(x, y) = Mix(At(x, y), c, std::min(alpha, 1.0));
 }
 
 void Add(int x, int y, Color c, double amount) {
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) {
+    if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) {
         return;
     }
     Color& p = At(x, y);
@@ -97,18 +97,18 @@ double Random() {
 void DrawSky() {
     const std::vector<std::pair<double, Color>> stops = {
         {0.0, {4, 3, 20}}, {0.45, {26, 10, 58}}, {0.8, {86, 26, 104}}, {1.0, {170, 52, 128}}};
-    for (int y = 0; y < kHorizon; ++y) {
-        const Color c = Gradient(stops, double(y) / kHorizon);
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < HORIZON; ++y) {
+        const Color c = Gradient(stops, double(y) / HORIZON);
+        for (int x = 0; x < WIDTH; ++x) {
             At(x, y) = c;
         }
     }
     // Stars: thinning towards the horizon's haze, a few bright ones with a glint.
     for (int i = 0; i < 170; ++i) {
-        const double x = Random() * kWidth;
-        const double y = Random() * Random() * (kHorizon - 40);
+        const double x = Random() * WIDTH;
+        const double y = Random() * Random() * (HORIZON - 40);
         const double bright = 0.25 + 0.75 * Random() * Random();
-        if (x < kTextCornerRight && y < kTextCornerBottom) {
+        if (x < TEXT_CORNER_RIGHT && y < TEXT_CORNER_BOTTOM) {
             continue;
         }
         const Color tint = Mix({255, 255, 255}, {190, 210, 255}, Random());
@@ -142,39 +142,38 @@ double DistanceToLine(double x, double y, double ax, double ay, double bx, doubl
 // A dark floor under a glowing grid in perspective, vanishing at the horizon's centre.
 void DrawFloor() {
     const Color line = {255, 70, 200};
-    const double depth = kHeight - kHorizon;
-    for (int y = kHorizon; y < kHeight; ++y) {
-        const double near = (y - kHorizon) / depth;
+    const double depth = HEIGHT - HORIZON;
+    for (int y = HORIZON; y < HEIGHT; ++y) {
+        const double near = (y - HORIZON) / depth;
         const Color ground = Mix({46, 10, 66}, {10, 3, 22}, Smooth(near));
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < WIDTH; ++x) {
             At(x, y) = ground;
         }
     }
     // The rows across: evenly spaced on the ground, so ever closer towards the horizon.
     for (double distance = 2.0; distance < 60; distance += 0.55) {
-        const double row = kHorizon + 2 * depth / distance;
+        const double row = HORIZON + 2 * depth / distance;
         const double width = 0.6 + 2.0 / distance * 1.4;
-        for (int y = std::max(kHorizon, int(row - 4)); y < std::min(kHeight, int(row + 5)); ++y) {
-            const double near = (y - kHorizon) / depth;
+        for (int y = std::max(HORIZON, int(row - 4)); y < std::min(HEIGHT, int(row + 5)); ++y) {
+            const double near = (y - HORIZON) / depth;
             const double d = std::abs(y + 0.5 - row);
             const double core = std::clamp(width - d + 0.5, 0.0, 1.0);
             const double glow = std::max(0.0, 1 - d / 4) * 0.25;
             const double alpha = (core + glow) * (0.25 + 0.75 * near);
-            for (int x = 0; x < kWidth; ++x) {
+            for (int x = 0; x < WIDTH; ++x) {
                 Blend(x, y, line, alpha);
             }
         }
     }
     // The rows along: lines through the vanishing point.
     for (int j = -14; j <= 14; ++j) {
-        const double bottomX = kWidth / 2.0 + j * 64.0;
-        for (int y = kHorizon; y < kHeight; ++y) {
-            const double near = (y - kHorizon) / depth;
-            const double x0 =
-                kWidth / 2.0 + (bottomX - kWidth / 2.0) * (y + 0.5 - kHorizon) / depth;
+        const double bottomX = WIDTH / 2.0 + j * 64.0;
+        for (int y = HORIZON; y < HEIGHT; ++y) {
+            const double near = (y - HORIZON) / depth;
+            const double x0 = WIDTH / 2.0 + (bottomX - WIDTH / 2.0) * (y + 0.5 - HORIZON) / depth;
             for (int x = int(x0) - 5; x <= int(x0) + 5; ++x) {
                 const double d =
-                    DistanceToLine(x + 0.5, y + 0.5, kWidth / 2.0, kHorizon, bottomX, kHeight);
+                    DistanceToLine(x + 0.5, y + 0.5, WIDTH / 2.0, HORIZON, bottomX, HEIGHT);
                 const double core = std::clamp(0.6 + 1.2 * near - d + 0.5, 0.0, 1.0);
                 const double glow = std::max(0.0, 1 - d / 4) * 0.25;
                 Blend(x, y, line, (core + glow) * (0.2 + 0.8 * near));
@@ -182,9 +181,9 @@ void DrawFloor() {
         }
     }
     // The horizon glows where the sky meets the floor.
-    for (int y = kHorizon - 14; y < kHorizon + 14; ++y) {
-        const double d = std::abs(y + 0.5 - kHorizon) / 14;
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = HORIZON - 14; y < HORIZON + 14; ++y) {
+        const double d = std::abs(y + 0.5 - HORIZON) / 14;
+        for (int x = 0; x < WIDTH; ++x) {
             Add(x, y, {255, 120, 200}, 0.35 * (1 - d) * (1 - d));
         }
     }
@@ -204,7 +203,7 @@ struct Line {
 };
 
 // Room around the ink for the shadow's offset and rounding.
-constexpr int kPad = 2;
+constexpr int PAD = 2;
 
 FT_Library Library = nullptr;
 // The font files' bytes, read here so that a missing file is refused with the system's reason;
@@ -298,10 +297,10 @@ Line Render(FT_Face face, const std::string& text, double em) {
     }
     Line line;
     line.advance = pen;
-    line.originX = kPad - left;
-    line.baseline = kPad - top;
-    line.width = right - left + 2 * kPad;
-    line.height = bottom - top + 2 * kPad;
+    line.originX = PAD - left;
+    line.baseline = PAD - top;
+    line.width = right - left + 2 * PAD;
+    line.height = bottom - top + 2 * PAD;
     line.coverage.assign(static_cast<std::size_t>(line.width) * line.height, 0.0f);
     // Where neighbours share a pixel their parts of it add up.
     for (const Ink& ink : inks) {
@@ -396,25 +395,25 @@ void Text(FT_Face font, const std::string& text, double em, double x, int baseli
 
 // The title: a chrome-and-sunset fill, a dark rim, a drop shadow and a pink glow behind.
 void DrawTitle() {
-    constexpr double kEm = 96;
-    constexpr int kBaseline = 104;
-    Placed p = Place(Bold, "bandroll", kEm, kWidth / 2.0, kBaseline, Align::Centre);
+    constexpr double EM = 96;
+    constexpr int BASELINE = 104;
+    Placed p = Place(Bold, "bandroll", EM, WIDTH / 2.0, BASELINE, Align::Centre);
     // A margin around the ink for the glow and the rim.
-    constexpr int kMargin = 24;
-    const int w = p.line.width + 2 * kMargin;
-    const int h = p.line.height + 2 * kMargin;
+    constexpr int MARGIN = 24;
+    const int w = p.line.width + 2 * MARGIN;
+    const int h = p.line.height + 2 * MARGIN;
     std::vector<float> ink(static_cast<std::size_t>(w) * h, 0.0f);
     for (int y = 0; y < p.line.height; ++y) {
         for (int x = 0; x < p.line.width; ++x) {
-            ink[static_cast<std::size_t>(y + kMargin) * w + x + kMargin] =
+            ink[static_cast<std::size_t>(y + MARGIN) * w + x + MARGIN] =
                 p.line.coverage[static_cast<std::size_t>(y) * p.line.width + x];
         }
     }
     p.line.coverage = ink;
     p.line.width = w;
     p.line.height = h;
-    p.left -= kMargin;
-    p.top -= kMargin;
+    p.left -= MARGIN;
+    p.top -= MARGIN;
 
     std::vector<float> glow = ink;
     Blur(glow, w, h, 7);
@@ -440,8 +439,8 @@ void DrawTitle() {
     Stamp(p, rim, 0, 0, [](int px, int py, float c) { Blend(px, py, {40, 8, 60}, c); });
 
     // Chrome above a sharp horizon line across the letters, sunset below it.
-    const double capTop = kBaseline - kEm * 0.73;
-    const double middle = kBaseline - kEm * 0.36;
+    const double capTop = BASELINE - EM * 0.73;
+    const double middle = BASELINE - EM * 0.36;
     const std::vector<std::pair<double, Color>> upper = {
         {0.0, {255, 255, 250}}, {0.7, {190, 225, 255}}, {1.0, {110, 150, 235}}};
     const std::vector<std::pair<double, Color>> lower = {
@@ -449,7 +448,7 @@ void DrawTitle() {
     Stamp(p, ink, 0, 0, [&](int px, int py, float c) {
         const double y = py + 0.5;
         const Color fill = y < middle ? Gradient(upper, (y - capTop) / (middle - capTop))
-                                      : Gradient(lower, (y - middle) / (kBaseline + 2 - middle));
+                                      : Gradient(lower, (y - middle) / (BASELINE + 2 - middle));
         Blend(px, py, fill, c);
     });
     // A thin light edge along the horizon line, as on polished metal.
@@ -461,7 +460,7 @@ void DrawTitle() {
 }
 
 void DrawSubtitle() {
-    Text(Regular, "one band of the picture, rolling upward, one row per frame", 17, kWidth / 2.0,
+    Text(Regular, "one band of the picture, rolling upward, one row per frame", 17, WIDTH / 2.0,
          140, Align::Centre, {214, 200, 255});
 }
 
@@ -470,7 +469,7 @@ void DrawSubtitle() {
 // The panel's colour at a band row: a slow loop of dark hues, the same at its top and bottom so
 // that the wrap shows no seam, and a different colour on every row.
 Color BandColor(int row) {
-    const double a = 2 * kPi * row / kBandRows;
+    const double a = 2 * PI * row / BAND_ROWS;
     return {48 + 40 * std::cos(a), 26 + 20 * std::sin(a + 1.2), 92 + 44 * std::sin(a)};
 }
 
@@ -482,10 +481,10 @@ double BandGlow(int x) {
 }
 
 void DrawPanel() {
-    const int left = FFX_BAND_LEFT - kFrame;
-    const int top = FFX_BAND_TOP - kFrame;
-    const int right = FFX_BAND_RIGHT + kFrame;
-    const int bottom = FFX_BAND_BOTTOM + kFrame;
+    const int left = FFX_BAND_LEFT - FRAME;
+    const int top = FFX_BAND_TOP - FRAME;
+    const int right = FFX_BAND_RIGHT + FRAME;
+    const int bottom = FFX_BAND_BOTTOM + FRAME;
     // Its shadow on the floor.
     for (int y = bottom; y < bottom + 24; ++y) {
         for (int x = left - 8; x < right + 8; ++x) {
@@ -518,7 +517,7 @@ void DrawPanel() {
             At(x, y) = c;
         }
     }
-    for (int row = 0; row < kBandRows; ++row) {
+    for (int row = 0; row < BAND_ROWS; ++row) {
         const Color base = BandColor(row);
         for (int x = FFX_BAND_LEFT; x < FFX_BAND_RIGHT; ++x) {
             const double glow = BandGlow(x);
@@ -537,27 +536,27 @@ struct Credits {
 };
 
 // The keys every build has: the program's own.
-const std::pair<const char*, const char*> kSpace = {"SPACE", "frame rate on or off"};
+const std::pair<const char*, const char*> SPACE_KEY = {"SPACE", "frame rate on or off"};
 // The desktop programs' keys, on Linux and on Windows (bandroll.exe).
-const Keys kDesktopKeys = {kSpace,
+const Keys DESKTOP_KEYS = {SPACE_KEY,
                            {"ESC", "quit"},
                            {"F11 or Alt+Enter", "full screen or window"},
                            {"F10", "scale: fit, integer, stretch"},
                            {"F12", "save a screenshot"},
                            {"F3", "frame-timing graph"}};
 
-const Credits kCredits[] = {
+const Credits CREDITS[] = {
     // The desktop program on Linux.
-    {"desktop", kDesktopKeys, {"open any picture with bandroll,", "or drop it on the window"}},
+    {"desktop", DESKTOP_KEYS, {"open any picture with bandroll,", "or drop it on the window"}},
     // Windows' folder holds both programs and this one picture: bandroll.exe has the desktop's
     // keys, bandroll-ddraw.exe (the design's own program) only SPACE and ESC and image.raw.
     {"windows",
-     kDesktopKeys,
+     DESKTOP_KEYS,
      {"open any picture with bandroll, or drop it on the window;",
       "bandroll-ddraw.exe has SPACE and ESC, and shows image.raw"}},
     // The page: the browser's full screen, the page's own button and drops.
     {"web",
-     {kSpace,
+     {SPACE_KEY,
       {"ESC", "quit (twice in full screen)"},
       {"click or a key", "full screen"},
       {"tap", "show the buttons"}},
@@ -565,7 +564,7 @@ const Credits kCredits[] = {
 };
 
 const Credits* FindCredits(const char* build) {
-    for (const Credits& credits : kCredits) {
+    for (const Credits& credits : CREDITS) {
         if (std::strcmp(credits.build, build) == 0) {
             return &credits;
         }
@@ -623,7 +622,7 @@ void PrintCredits(const Credits& credits) {
 
 // ---- writing it out ------------------------------------------------------------------------
 
-std::uint8_t Picture[kWidth * kHeight * 3];
+std::uint8_t Picture[WIDTH * HEIGHT * 3];
 
 void Quantise() {
     for (std::size_t i = 0; i < Canvas.size(); ++i) {
@@ -638,7 +637,7 @@ void Quantise() {
 bool BandRowsDiffer() {
     std::set<std::vector<std::uint8_t>> seen;
     for (int y = FFX_BAND_TOP; y < FFX_BAND_BOTTOM; ++y) {
-        const std::uint8_t* start = Picture + (y * kWidth + FFX_BAND_LEFT) * 3;
+        const std::uint8_t* start = Picture + (y * WIDTH + FFX_BAND_LEFT) * 3;
         if (!seen.emplace(start, start + (FFX_BAND_RIGHT - FFX_BAND_LEFT) * 3).second) {
             std::fprintf(stderr, "make_picture: band row %d repeats an earlier row\n", y);
             return false;
