@@ -159,6 +159,12 @@ OPT_Parsed OPT_Parse(int argc, const char* const* argv) {
         if (arg.empty()) {
             return Fail("an empty argument names no picture");
         }
+#ifdef _WIN32
+        // Windows' own way to ask a program for help, before a name is taken as a picture.
+        if (!options_ended && arg == "/?") {
+            arg = "--help";
+        }
+#endif
         if (options_ended || arg.front() != '-') {
             TakePicture(arg, &parsed);
             continue;
@@ -170,12 +176,6 @@ OPT_Parsed OPT_Parse(int argc, const char* const* argv) {
         if (name == "-h") {
             name = "--help";
         }
-#ifdef _WIN32
-        // Windows' own way to ask a program for help.
-        if (name == "/?") {
-            name = "--help";
-        }
-#endif
         bool flag = name == "--help" || name == "--version" || name == "--verbose" ||
                     name == "--fullscreen";
         if (flag && has_value) {
