@@ -24,6 +24,12 @@ bool BACKEND_Start(int argc, char** argv, int* exit_code);
 // ends with exit_code.
 bool BACKEND_RunAgain(int exit_code);
 
+// Called by the process entry once, after the last WinMain returned exit_code; answers the
+// process's exit code. The Linux backend answers 1 for a run that a quit signal ended before
+// its first frame was shown (a start-up that did not complete), having said so in one line;
+// every other backend answers exit_code.
+int BACKEND_ExitCode(int exit_code);
+
 // Fault injection: the shared code calls this at the entry of every named platform call
 // ("Lock", "Flip", "CreateWindowExA", ...). True means the call must fail now with *result
 // (an HRESULT for surface calls; the call's plain failure value otherwise). The real backend

@@ -28,5 +28,5 @@ int main(int argc, char** argv) {
     do {
         exit_code = WinMain(&module_instance, nullptr, command_line.data(), SW_SHOWDEFAULT);
     } while (BACKEND_RunAgain(exit_code));
-    return exit_code;
+    return BACKEND_ExitCode(exit_code);
 }

@@ -22,6 +22,13 @@
 #include "platform/surfaces.h"
 #include "platform/window.h"
 
+namespace {
+// As any start-up that did not complete.
+constexpr int EXIT_INTERRUPTED = 1;
+// Whether any frame has been shown in this process: a quit before it interrupted the start-up.
+bool frame_shown = false;
+}  // namespace
+
 bool BACKEND_Start(int argc, char** argv, int* exit_code) {
     // Started with standard error closed (2>&-), the display connection would take its number
     // and every line said would go into it.
@@ -188,9 +195,18 @@ HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD heigh
     PRUN_Called(BACKEND_NowNs());
     HRESULT hr = DEV_Present(pixels, pitch, width, height);
     if (hr == DD_OK) {
+        frame_shown = true;
         POLICY_Flipped();
     }
     return hr;
+}
+
+int BACKEND_ExitCode(int exit_code) {
+    if (exit_code != 0 || frame_shown || !SIGNALS_QuitAsked()) {
+        return exit_code;
+    }
+    std::fprintf(stderr, "bandroll: asked to quit before the first frame: start-up interrupted\n");
+    return EXIT_INTERRUPTED;
 }
 
 bool BACKEND_ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]) {

@@ -281,6 +281,10 @@ bool BACKEND_RunAgain(int exit_code) {
     return true;
 }
 
+int BACKEND_ExitCode(int exit_code) {
+    return exit_code;
+}
+
 // ---- The backend's own calls -------------------------------------------------------------
 
 // The browser's monotonic clock in whole milliseconds, cut to 32 bits so that it wraps as

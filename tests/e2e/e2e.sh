@@ -11,7 +11,7 @@ set -u
 bandroll=$(realpath "$1")
 frames=$(realpath "$2")
 
-for tool in Xvfb xdotool xwd xwininfo xdpyinfo xlogo xauth mcookie /usr/bin/convert; do
+for tool in Xvfb xdotool xwd xwininfo xdpyinfo xlogo xauth mcookie strace /usr/bin/convert; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is missing (scripts/test installs it)"
         exit 77
@@ -320,8 +320,8 @@ report "SDL_VIDEODRIVER=dummy runs headless" "$([ "$code" = 0 ] && echo 1)" "exi
 
 # ---- display faults and signals at start-up ------------------------------------------------
 # Each row: what happens | how it is set off | exit code | what standard error says (an
-# extended regular expression; "-" for nothing at all). Each must end within a second; a row's
-# action may name a further check in afterwards.
+# extended regular expression; "-" for nothing at all) [| its time in ms, 1000 unless given].
+# Each must end in its time; a row's action may name a further check in afterwards.
 mkdir -p "$work/pipe"
 mkfifo "$work/pipe/image.raw"
 faults=(
@@ -334,6 +334,7 @@ faults=(
     "picture is a pipe with no writer, SIGINT|pipe_signal INT|1|^ERROR: FFX_Init"
     "start-up box waiting, SIGTERM|box_signal TERM|1|^ERROR: FFX_Init \\(not answered: quitting as asked\\)$"
     "start-up box waiting, SIGINT|box_signal INT|1|^ERROR: FFX_Init \\(not answered"
+    "SIGTERM as the picture is opened, before the first frame|opened_signal|1|^bandroll: asked to quit before the first frame|10000"
     "standard error closed, box waiting, SIGTERM|closed_stderr|1|-"
     "ESC after a storm of 400 keys (F11, F10, F3, SPACE)|key_storm|0|-"
     "X server refuses the connection|refused_display|1|^No display: cannot open display :[0-9]+: Authorization required"
@@ -374,6 +375,16 @@ box_signal() {
     t0=$(now_ms)
     kill -"$1" "$pid"
     afterwards=box_gone
+}
+# The signal comes as the program opens its picture, from strace at that very call: the read
+# goes on (a regular file is not interrupted) and the start-up completes but for its first frame.
+# Its time counts from the launch, slowed by strace stopping at every call.
+opened_signal() {
+    t0=$(now_ms)
+    (cd "$work/pic" && exec strace -qq -o /dev/null -f -P image.raw -e trace=openat \
+        -e inject=openat:signal=TERM "$bandroll") >"$work/out" 2>"$work/err" &
+    pid=$!
+    groups+=("$pid")
 }
 # Standard error closed: its lines must not go into the display connection, which would
 # take its descriptor (the missing picture's line here, before the box).
@@ -430,19 +441,20 @@ box_gone() {
 }
 
 for row in "${faults[@]}"; do
-    IFS='|' read -r what action expected said <<<"$row"
+    IFS='|' read -r what action expected said limit <<<"$row"
+    limit=${limit:-1000}
     start_x 640x480
     afterwards=true
     $action
-    wait_exit_ms 3000
+    wait_exit_ms $((limit + 2000))
     if [ "$said" = - ]; then
         told=$([ ! -s "$work/err" ] && echo 1)
     else
         told=$(grep -Eq "$said" "$work/err" && echo 1)
     fi
     after=$($afterwards && echo 1)
-    report "$what: exit $expected within 1 s, as said" \
-        "$([ "$code" = "$expected" ] && [ "$took" -le 1000 ] && [ -n "$told" ] && [ -n "$after" ] && echo 1)" \
+    report "$what: exit $expected within $limit ms, as said" \
+        "$([ "$code" = "$expected" ] && [ "$took" -le "$limit" ] && [ -n "$told" ] && [ -n "$after" ] && echo 1)" \
         "exit $code after $took ms,$([ -z "$after" ] && echo " not $afterwards,") $(tr '\n' '|' <"$work/err")"
     kill -KILL "$pid" 2>/dev/null
     stop_x

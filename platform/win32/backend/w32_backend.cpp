@@ -156,6 +156,12 @@ LONG BACKEND_SurfacePitch(DWORD row_bytes) {
     return W32DEV_SurfacePitch(row_bytes);
 }
 
+// No quit signal reaches a run on Windows: every quit comes through the window, and its code
+// stands.
+int BACKEND_ExitCode(int exit_code) {
+    return exit_code;
+}
+
 HRESULT BACKEND_Present(const void* pixels, LONG pitch, DWORD width, DWORD height) {
     PRUN_Called(BACKEND_NowNs());
     HRESULT hr = W32DEV_Present(pixels, pitch, width, height);
