@@ -29,17 +29,6 @@ start_bandroll() {
     wait_window
 }
 
-# find_box [CAPTION]: waits up to 5 s for the start-up box (caption ERROR unless named); sets
-# box to xwininfo's account of it.
-find_box() {
-    box=""
-    for _ in $(seq 50); do
-        box=$(xwininfo -name "${1:-ERROR}" 2>/dev/null)
-        [ -n "$box" ] && break
-        sleep 0.1
-    done
-}
-
 mkdir -p "$work/pic" "$work/empty"
 "$frames" picture "$work/pic/image.raw" || exit 1
 
@@ -141,16 +130,7 @@ kill -CONT "$xvfb"
 
 # A missing picture: the box, answered by pointing at it and pressing Return, then exit 1.
 start_bandroll "$work/empty"
-find_box
-if [ -n "$box" ]; then
-    centre=$(awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
-                  /Width:/ {w = $2} /Height:/ {h = $2} END {print int(x + w / 2), int(y + h / 2)}' \
-                 <<<"$box")
-    # shellcheck disable=SC2086  # two coordinates
-    xdotool mousemove $centre
-    sleep 0.2
-    xdotool key Return
-fi
+answer_box ERROR
 wait_exit 5
 report "missing picture shows the FFX_Init box" "$([ -n "$box" ] && echo 1)"
 report "and exits 1 once it is answered" "$([ "$code" = 1 ] && echo 1)" "exit $code"

@@ -88,21 +88,7 @@ wait_exit 5
 
 # Not a picture: its line, the box, exit 1 once answered.
 start_bandroll "$work/empty" "$bandroll" "$work/photos/notes.png"
-box=""
-for _ in $(seq 50); do
-    box=$(xwininfo -name bandroll 2>/dev/null)
-    [ -n "$box" ] && break
-    sleep 0.1
-done
-if [ -n "$box" ]; then
-    centre=$(awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
-                  /Width:/ {w = $2} /Height:/ {h = $2} END {print int(x + w / 2), int(y + h / 2)}' \
-                 <<<"$box")
-    # shellcheck disable=SC2086  # two coordinates
-    xdotool mousemove $centre
-    sleep 0.2
-    xdotool key Return
-fi
+answer_box bandroll
 wait_exit 5
 [ "$code" = none ] && kill -TERM "$pid" && wait_exit 5
 report "not a picture: its line, the box, exit 1" \

@@ -15,6 +15,32 @@ launch_bandroll() {
     groups+=("$pid")
 }
 
+# find_box [CAPTION]: on X11, waits up to 5 s for the start-up box (caption ERROR unless named); sets
+# box to xwininfo's account of it.
+find_box() {
+    box=""
+    for _ in $(seq 50); do
+        box=$(xwininfo -name "${1:-ERROR}" 2>/dev/null)
+        [ -n "$box" ] && break
+        sleep 0.1
+    done
+}
+
+# answer_box [CAPTION]: finds the box as find_box does, then answers it as a user would: the
+# pointer over it (without a window manager keys go to the window under it) and Return.
+answer_box() {
+    find_box "$@"
+    [ -n "$box" ] || return
+    local centre
+    centre=$(awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+                  /Width:/ {w = $2} /Height:/ {h = $2} END {print int(x + w / 2), int(y + h / 2)}' \
+                 <<<"$box")
+    # shellcheck disable=SC2086  # two coordinates
+    xdotool mousemove $centre
+    sleep 0.2
+    xdotool key Return
+}
+
 # judge MODE: screenshot now and check it; prints what the checker says. With judge_area set
 # to "X Y W H" the frame is looked for there, the rest of the screen black.
 judge() {
