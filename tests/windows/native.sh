@@ -327,16 +327,16 @@ report "--window=960x720: a 960x720 client area showing the picture, ESC exits 0
     "client $area: $windowed after $took ms, exit $code"
 
 # ---- --window larger than the desktop: made to fit, centred, in reach -----------------------
-launch --window=4000x3000
+launch --window=4000x3000 --verbose
 wait_x_window cname 10
 sleep 0.5
 area=$(client)
 read -r cx cy cw ch <<<"${area:-0 0 0 0}"
 xdotool key Escape
 wait_exit 5
-report "--window=4000x3000 on 1920x1080: the whole window inside the desktop, centred, ESC exits 0" \
-    "$([ "$cw" -gt 1000 ] && [ "$cx" -ge 0 ] && [ "$cy" -ge 0 ] && [ $((cx + cw)) -le 1920 ] && [ $((cy + ch)) -le 1080 ] && [ $((cx - (1920 - cx - cw))) -le 16 ] && [ $(((1920 - cx - cw) - cx)) -le 16 ] && [ "$code" = 0 ] && echo 1)" \
-    "client ${area:-none}, exit $code"
+report "--window=4000x3000 on 1920x1080: the whole window inside the desktop, centred, said with --verbose, ESC exits 0" \
+    "$(grep -q "; the window asked for, 4000x3000, made to fit the display" "$work/err" && [ "$cw" -gt 1000 ] && [ "$cx" -ge 0 ] && [ "$cy" -ge 0 ] && [ $((cx + cw)) -le 1920 ] && [ $((cy + ch)) -le 1080 ] && [ $((cx - (1920 - cx - cw))) -le 16 ] && [ $(((1920 - cx - cw) - cx)) -le 16 ] && [ "$code" = 0 ] && echo 1)" \
+    "client ${area:-none}, exit $code, $(tr '\r\n' '  ' <"$work/err")"
 
 # ---- no picture: the box, dismissed by clicking OK, then exit 1 ------------------------------
 (cd "$work/empty" && exec wine "$bandroll") >"$work/out" 2>"$work/err" &

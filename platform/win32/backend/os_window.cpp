@@ -20,12 +20,14 @@ constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
 constexpr LPARAM KEY_WAS_DOWN = LPARAM{1} << 30;
 constexpr LPARAM KEY_ALT_HELD = LPARAM{1} << 29;
 
-struct WindowData {
+struct WindowState {
     HWND hwnd = nullptr;
     bool full_screen = true;
     // The window as it was before going full screen, and whether it has been one yet.
     RECT windowed{0, 0, 0, 0};
     bool windowed_before = false;
+    // The last window placed from a size was made smaller to fit the work area.
+    bool clamped = false;
     bool cursor_visible = true;
     bool screen_saver_allowed = true;
     bool monitor_power_allowed = true;
@@ -34,16 +36,16 @@ struct WindowData {
     int first = 0;
     int count = 0;
 };
-WindowData data;
+WindowState window;
 
 void Push(const OSWIN_Event& event) {
-    if (data.count == MAX_EVENTS) {
+    if (window.count == MAX_EVENTS) {
         // A pump that was not called for a long time: the oldest events matter least.
-        data.first = (data.first + 1) % MAX_EVENTS;
-        --data.count;
+        window.first = (window.first + 1) % MAX_EVENTS;
+        --window.count;
     }
-    data.events[(data.first + data.count) % MAX_EVENTS] = event;
-    ++data.count;
+    window.events[(window.first + window.count) % MAX_EVENTS] = event;
+    ++window.count;
 }
 
 void PushKind(OSWIN_EventKind kind) {
@@ -56,7 +58,7 @@ std::string dropped_file;
 // The display requirement the platform is told: on while either request is refused.
 void TellExecutionState() {
     EXECUTION_STATE state = ES_CONTINUOUS;
-    if (!data.screen_saver_allowed || !data.monitor_power_allowed) {
+    if (!window.screen_saver_allowed || !window.monitor_power_allowed) {
         state |= ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED;
     }
     SetThreadExecutionState(state);
@@ -100,13 +102,13 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         case WM_SETCURSOR:
             if (LOWORD(lparam) == HTCLIENT) {
                 PushKind(OSWIN_EventKind::CURSOR);
-                SetCursor(data.cursor_visible ? LoadCursor(nullptr, IDC_ARROW) : nullptr);
+                SetCursor(window.cursor_visible ? LoadCursor(nullptr, IDC_ARROW) : nullptr);
                 return TRUE;
             }
             break;
         case WM_SYSCOMMAND:
-            if (((wparam & 0xFFF0) == SC_SCREENSAVE && !data.screen_saver_allowed) ||
-                ((wparam & 0xFFF0) == SC_MONITORPOWER && !data.monitor_power_allowed) ||
+            if (((wparam & 0xFFF0) == SC_SCREENSAVE && !window.screen_saver_allowed) ||
+                ((wparam & 0xFFF0) == SC_MONITORPOWER && !window.monitor_power_allowed) ||
                 (wparam & 0xFFF0) == SC_KEYMENU) {
                 return 0;
             }
@@ -133,7 +135,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
             return 0;
         case WM_DISPLAYCHANGE:
             // Another program switched the mode, or the user did: full screen stays full.
-            if (data.full_screen) {
+            if (window.full_screen) {
                 CoverMonitor(hwnd);
             }
             PushKind(OSWIN_EventKind::DISPLAY);
@@ -212,6 +214,7 @@ RECT Centred(const OS_Rect& monitor, int width, int height) {
     AdjustWindowRectEx(&rect, WINDOW_STYLE, FALSE, 0);
     int w = rect.right - rect.left;
     int h = rect.bottom - rect.top;
+    window.clamped = w > area.w || h > area.h;
     w = w < area.w ? w : area.w;
     h = h < area.h ? h : area.h;
     int x = area.x + (area.w - w) / 2;
@@ -259,11 +262,11 @@ bool OSWIN_MonitorAt(int index, OSWIN_Monitor* monitor) {
 
 bool OSWIN_Create(const char* title, bool full_screen, int width, int height,
                   const OS_Rect& monitor) {
-    if (data.hwnd != nullptr) {
+    if (window.hwnd != nullptr) {
         return false;
     }
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    if (!data.class_registered) {
+    if (!window.class_registered) {
         WNDCLASSA wc{};
         // One device context for the window's life: the present path keeps it.
         wc.style = CS_OWNDC;
@@ -277,90 +280,94 @@ bool OSWIN_Create(const char* title, bool full_screen, int width, int height,
         if (RegisterClassA(&wc) == 0) {
             return false;
         }
-        data.class_registered = true;
+        window.class_registered = true;
     }
-    data.full_screen = full_screen;
+    window.full_screen = full_screen;
     RECT place{monitor.x, monitor.y, monitor.x + monitor.w, monitor.y + monitor.h};
     DWORD style = FULL_SCREEN_STYLE;
     if (!full_screen) {
         place = Centred(monitor, width, height);
         style = WINDOW_STYLE;
-        data.windowed_before = true;
+        window.windowed_before = true;
     }
-    data.hwnd = CreateWindowExA(0, CLASS_NAME, title, style, place.left, place.top,
-                                place.right - place.left, place.bottom - place.top, nullptr,
-                                nullptr, instance, nullptr);
-    if (data.hwnd != nullptr) {
+    window.hwnd = CreateWindowExA(0, CLASS_NAME, title, style, place.left, place.top,
+                                  place.right - place.left, place.bottom - place.top, nullptr,
+                                  nullptr, instance, nullptr);
+    if (window.hwnd != nullptr) {
         // A picture dropped on the window starts the demo over on it.
-        DragAcceptFiles(data.hwnd, TRUE);
+        DragAcceptFiles(window.hwnd, TRUE);
     }
-    return data.hwnd != nullptr;
+    return window.hwnd != nullptr;
 }
 
 bool OSWIN_Exists() {
-    return data.hwnd != nullptr;
+    return window.hwnd != nullptr;
 }
 
 void OSWIN_Show(bool visible) {
-    if (data.hwnd != nullptr) {
-        ShowWindow(data.hwnd, visible ? SW_SHOW : SW_HIDE);
+    if (window.hwnd != nullptr) {
+        ShowWindow(window.hwnd, visible ? SW_SHOW : SW_HIDE);
     }
 }
 
 void OSWIN_Focus() {
-    if (data.hwnd != nullptr) {
-        SetForegroundWindow(data.hwnd);
-        SetFocus(data.hwnd);
+    if (window.hwnd != nullptr) {
+        SetForegroundWindow(window.hwnd);
+        SetFocus(window.hwnd);
     }
 }
 
 void OSWIN_Destroy() {
-    if (data.hwnd != nullptr) {
-        HWND hwnd = data.hwnd;
-        data.hwnd = nullptr;
+    if (window.hwnd != nullptr) {
+        HWND hwnd = window.hwnd;
+        window.hwnd = nullptr;
         DestroyWindow(hwnd);
     }
-    data.count = 0;
+    window.count = 0;
 }
 
 bool OSWIN_SetFullScreen(bool full_screen, int width, int height) {
-    if (data.hwnd == nullptr || full_screen == data.full_screen) {
-        return data.hwnd != nullptr;
+    if (window.hwnd == nullptr || full_screen == window.full_screen) {
+        return window.hwnd != nullptr;
     }
     RECT place{};
     if (full_screen) {
-        GetWindowRect(data.hwnd, &data.windowed);
+        GetWindowRect(window.hwnd, &window.windowed);
         OSWIN_Monitor monitor{};
-        if (!Describe(MonitorFromWindow(data.hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        if (!Describe(MonitorFromWindow(window.hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
             return false;
         }
         const OS_Rect& m = monitor.rect;
         place = RECT{m.x, m.y, m.x + m.w, m.y + m.h};
-    } else if (data.windowed_before) {
-        place = data.windowed;
+    } else if (window.windowed_before) {
+        place = window.windowed;
     } else {
         OSWIN_Monitor monitor{};
-        if (!Describe(MonitorFromWindow(data.hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        if (!Describe(MonitorFromWindow(window.hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
             return false;
         }
         place = Centred(monitor.rect, width, height);
-        data.windowed_before = true;
+        window.windowed_before = true;
     }
     SetWindowLongPtrA(
-        data.hwnd, GWL_STYLE,
+        window.hwnd, GWL_STYLE,
         static_cast<LONG_PTR>((full_screen ? FULL_SCREEN_STYLE : WINDOW_STYLE) | WS_VISIBLE));
-    data.full_screen = full_screen;
-    return SetWindowPos(data.hwnd, HWND_TOP, place.left, place.top, place.right - place.left,
+    window.full_screen = full_screen;
+    return SetWindowPos(window.hwnd, HWND_TOP, place.left, place.top, place.right - place.left,
                         place.bottom - place.top, SWP_FRAMECHANGED | SWP_SHOWWINDOW) != 0;
 }
 
 bool OSWIN_FullScreen() {
-    return data.full_screen;
+    return window.full_screen;
+}
+
+bool OSWIN_WindowClamped() {
+    return window.clamped;
 }
 
 void OSWIN_ClientSize(int* width, int* height) {
     RECT rect{0, 0, 0, 0};
-    if (data.hwnd == nullptr || IsIconic(data.hwnd) || !GetClientRect(data.hwnd, &rect)) {
+    if (window.hwnd == nullptr || IsIconic(window.hwnd) || !GetClientRect(window.hwnd, &rect)) {
         rect = RECT{0, 0, 0, 0};
     }
     *width = rect.right - rect.left;
@@ -368,26 +375,26 @@ void OSWIN_ClientSize(int* width, int* height) {
 }
 
 bool OSWIN_WindowMonitor(OSWIN_Monitor* monitor, int* index) {
-    if (data.hwnd == nullptr) {
+    if (window.hwnd == nullptr) {
         return false;
     }
-    HMONITOR handle = MonitorFromWindow(data.hwnd, MONITOR_DEFAULTTOPRIMARY);
+    HMONITOR handle = MonitorFromWindow(window.hwnd, MONITOR_DEFAULTTOPRIMARY);
     *index = IndexOf(handle);
     return Describe(handle, monitor);
 }
 
 void OSWIN_ShowCursor(bool visible) {
-    data.cursor_visible = visible;
+    window.cursor_visible = visible;
     SetCursor(visible ? LoadCursor(nullptr, IDC_ARROW) : nullptr);
 }
 
 void OSWIN_AllowScreenSaver(bool allowed) {
-    data.screen_saver_allowed = allowed;
+    window.screen_saver_allowed = allowed;
     TellExecutionState();
 }
 
 void OSWIN_AllowMonitorPower(bool allowed) {
-    data.monitor_power_allowed = allowed;
+    window.monitor_power_allowed = allowed;
     TellExecutionState();
 }
 
@@ -403,7 +410,7 @@ void OSWIN_Pump(bool wait) {
             }
             DispatchMessageA(&msg);
         }
-        if (!wait || data.count > 0) {
+        if (!wait || window.count > 0) {
             return;
         }
         // Wakes for posted and sent messages alike (another program's activation is sent).
@@ -416,15 +423,15 @@ const std::string& OSWIN_DroppedFile() {
 }
 
 bool OSWIN_NextEvent(OSWIN_Event* event) {
-    if (data.count == 0) {
+    if (window.count == 0) {
         return false;
     }
-    *event = data.events[data.first];
-    data.first = (data.first + 1) % MAX_EVENTS;
-    --data.count;
+    *event = window.events[window.first];
+    window.first = (window.first + 1) % MAX_EVENTS;
+    --window.count;
     return true;
 }
 
 void* OSWIN_NativeHandle() {
-    return data.hwnd;
+    return window.hwnd;
 }

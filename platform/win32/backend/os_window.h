@@ -66,6 +66,9 @@ void OSWIN_Destroy();
 // platform refused.
 bool OSWIN_SetFullScreen(bool full_screen, int width, int height);
 bool OSWIN_FullScreen();
+// Whether the last window placed from a size (at creation, or the first switch out of full
+// screen) was made smaller than asked to fit the work area.
+bool OSWIN_WindowClamped();
 
 // The client area's size in pixels; 0 x 0 while minimised or before the window exists.
 void OSWIN_ClientSize(int* width, int* height);

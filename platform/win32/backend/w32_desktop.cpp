@@ -67,6 +67,7 @@ void BACKEND_Describe(POLICY_Facts* facts) {
     facts->display_height = monitor.rect.h;
     facts->refresh_hz = monitor.refresh_hz;
     facts->full_screen = OSWIN_FullScreen();
+    facts->clamped = !facts->full_screen && OSWIN_WindowClamped();
     facts->present = "present into a DIB section";
     facts->paced_by =
         std::string(OSPACE_How()) + " at " + std::to_string(OSPACE_RefreshHz()) + " Hz";
