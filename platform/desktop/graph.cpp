@@ -38,7 +38,7 @@ constexpr std::uint32_t MISSED = 0xFFE03030;
 constexpr std::uint32_t PERIOD_LINE = 0xFFE0E000;
 constexpr std::uint32_t TEXT = 0xFFFFFFFF;
 
-struct GraphData {
+struct GraphState {
     bool shown = false;
     std::int64_t last_flip_ns = 0;
     // A ring of the last intervals; entry j is also the bar column j it is drawn in, so that
@@ -55,15 +55,15 @@ struct GraphData {
     bool column_changed[INTERVALS] = {};
     bool text_changed = false;
 };
-GraphData data;
+GraphState graph;
 
 std::uint32_t* PanelRow(int y) {
-    return data.panel + y * PANEL_WIDTH;
+    return graph.panel + y * PANEL_WIDTH;
 }
 
 // The interval i places before the newest (0 = newest).
 std::int64_t Recent(int i) {
-    return data.intervals[(data.next - 1 - i + INTERVALS) % INTERVALS];
+    return graph.intervals[(graph.next - 1 - i + INTERVALS) % INTERVALS];
 }
 
 bool Missed(std::int64_t interval, std::int64_t period_ns) {
@@ -76,7 +76,7 @@ void FillPanel(int top, int bottom, std::uint32_t color) {
 
 void DrawText(std::int64_t period_ns) {
     FillPanel(0, BARS_TOP, BACKGROUND);
-    data.text_changed = true;
+    graph.text_changed = true;
     GRAPH_Stats stats = GRAPH_Summary(period_ns);
     // The longest wording whose glyphs fit: a platform's font may be wider than another's, and
     // the text is never cut before its unit.
@@ -117,41 +117,41 @@ void DrawText(std::int64_t period_ns) {
 // goes, grey; columns not yet reached background.
 void DrawColumn(int j, std::int64_t period_ns) {
     const int bottom = BARS_TOP + BARS_HEIGHT;
-    const bool recorded = j != data.next && (data.count == INTERVALS || j < data.next);
+    const bool recorded = j != graph.next && (graph.count == INTERVALS || j < graph.next);
     int top = bottom;
     bool missed = false;
     if (recorded) {
-        std::int64_t interval = data.intervals[j];
+        std::int64_t interval = graph.intervals[j];
         std::int64_t height = period_ns > 0 ? interval * (BARS_HEIGHT / 2) / period_ns : 0;
         top = bottom - static_cast<int>(std::clamp<std::int64_t>(height, 1, BARS_HEIGHT));
         missed = Missed(interval, period_ns);
     }
     const std::uint32_t color = missed ? MISSED : ON_TIME;
-    const std::uint32_t empty = j == data.next ? CURSOR : BACKGROUND;
+    const std::uint32_t empty = j == graph.next ? CURSOR : BACKGROUND;
     const int x = MARGIN + j * BAR_WIDTH;
     for (int y = BARS_TOP; y < bottom; ++y) {
         bool lit = y >= top || (missed && y < BARS_TOP + MISSED_TICK);
         std::uint32_t c = y == bottom - BARS_HEIGHT / 2 ? PERIOD_LINE : lit ? color : empty;
         std::fill_n(PanelRow(y) + x, BAR_WIDTH, c);
     }
-    data.column_changed[j] = true;
+    graph.column_changed[j] = true;
 }
 
 // Brings the panel up to date: everything after a toggle, else the text when it is due and
 // the columns whose intervals came since.
 void UpdatePanel(std::int64_t period_ns) {
-    if (data.panel_stale) {
+    if (graph.panel_stale) {
         FillPanel(0, PANEL_HEIGHT, BACKGROUND);
-        data.text_stale = true;
+        graph.text_stale = true;
         for (int j = 0; j < INTERVALS; ++j) {
             DrawColumn(j, period_ns);
         }
-        data.panel_stale = false;
+        graph.panel_stale = false;
     }
-    if (data.text_stale) {
+    if (graph.text_stale) {
         DrawText(period_ns);
-        data.text_stale = false;
-        data.since_text = 0;
+        graph.text_stale = false;
+        graph.since_text = 0;
     }
 }
 
@@ -207,7 +207,7 @@ SCALE_Rect PutOut(void* pixels, int pitch, SCALE_Rect rect, int unit, bool whole
     int first_column = INTERVALS;
     int last_column = -1;
     for (int j = 0; j < INTERVALS; ++j) {
-        if (data.column_changed[j]) {
+        if (graph.column_changed[j]) {
             first_column = std::min(first_column, j);
             last_column = j;
         }
@@ -217,7 +217,7 @@ SCALE_Rect PutOut(void* pixels, int pitch, SCALE_Rect rect, int unit, bool whole
     int left = PANEL_WIDTH;
     int right = 0;
     for (int y = 0; y < PANEL_HEIGHT; ++y) {
-        bool full = whole || (data.text_changed && y < BARS_TOP) ||
+        bool full = whole || (graph.text_changed && y < BARS_TOP) ||
                     Overwritten(rect, unit, y, overwritten, count);
         if (full) {
             PutSpan(pixels, pitch, rect, unit, y, 0, PANEL_WIDTH);
@@ -225,7 +225,7 @@ SCALE_Rect PutOut(void* pixels, int pitch, SCALE_Rect rect, int unit, bool whole
             right = PANEL_WIDTH;
         } else if (y >= BARS_TOP && y < bottom && last_column >= 0) {
             for (int j = first_column; j <= last_column; ++j) {
-                if (data.column_changed[j]) {
+                if (graph.column_changed[j]) {
                     PutSpan(pixels, pitch, rect, unit, y, MARGIN + j * BAR_WIDTH,
                             MARGIN + (j + 1) * BAR_WIDTH);
                 }
@@ -238,8 +238,8 @@ SCALE_Rect PutOut(void* pixels, int pitch, SCALE_Rect rect, int unit, bool whole
         top = std::min(top, y);
         end = y + 1;
     }
-    std::fill_n(data.column_changed, INTERVALS, false);
-    data.text_changed = false;
+    std::fill_n(graph.column_changed, INTERVALS, false);
+    graph.text_changed = false;
     if (end <= top || right <= left) {
         return SCALE_Rect{0, 0, 0, 0};
     }
@@ -250,34 +250,34 @@ SCALE_Rect PutOut(void* pixels, int pitch, SCALE_Rect rect, int unit, bool whole
 }  // namespace
 
 void GRAPH_Toggle() {
-    data.shown = !data.shown;
-    data.count = 0;
-    data.next = 0;
-    data.last_flip_ns = 0;
-    data.text_stale = true;
-    data.panel_stale = true;
+    graph.shown = !graph.shown;
+    graph.count = 0;
+    graph.next = 0;
+    graph.last_flip_ns = 0;
+    graph.text_stale = true;
+    graph.panel_stale = true;
 }
 
 bool GRAPH_Shown() {
-    return data.shown;
+    return graph.shown;
 }
 
 void GRAPH_Flipped(std::int64_t now_ns) {
-    if (!data.shown) {
+    if (!graph.shown) {
         return;
     }
-    if (data.last_flip_ns != 0) {
-        data.intervals[data.next] = now_ns - data.last_flip_ns;
+    if (graph.last_flip_ns != 0) {
+        graph.intervals[graph.next] = now_ns - graph.last_flip_ns;
         // The new bar's column and the gap that moves on are drawn at the next draw.
-        data.column_changed[data.next] = true;
-        data.next = (data.next + 1) % INTERVALS;
-        data.column_changed[data.next] = true;
-        data.count = std::min(data.count + 1, INTERVALS);
-        if (++data.since_text >= TEXT_EVERY) {
-            data.text_stale = true;
+        graph.column_changed[graph.next] = true;
+        graph.next = (graph.next + 1) % INTERVALS;
+        graph.column_changed[graph.next] = true;
+        graph.count = std::min(graph.count + 1, INTERVALS);
+        if (++graph.since_text >= TEXT_EVERY) {
+            graph.text_stale = true;
         }
     }
-    data.last_flip_ns = now_ns;
+    graph.last_flip_ns = now_ns;
 }
 
 SCALE_Rect GRAPH_Rect(SCALE_Rect frame) {
@@ -301,7 +301,7 @@ SCALE_Rect GRAPH_Draw(void* pixels, int pitch, SCALE_Rect rect, std::int64_t per
     // Columns are drawn into the panel as they are put out, so a column changed twice since
     // costs once.
     for (int j = 0; j < INTERVALS; ++j) {
-        if (data.column_changed[j]) {
+        if (graph.column_changed[j]) {
             DrawColumn(j, period_ns);
         }
     }
@@ -309,17 +309,17 @@ SCALE_Rect GRAPH_Draw(void* pixels, int pitch, SCALE_Rect rect, std::int64_t per
 }
 
 GRAPH_Stats GRAPH_Summary(std::int64_t period_ns) {
-    GRAPH_Stats stats{data.count, 0.0, 0.0, 0};
-    if (data.count == 0) {
+    GRAPH_Stats stats{graph.count, 0.0, 0.0, 0};
+    if (graph.count == 0) {
         return stats;
     }
-    std::vector<std::int64_t> sorted(data.count);
-    for (int i = 0; i < data.count; ++i) {
+    std::vector<std::int64_t> sorted(graph.count);
+    for (int i = 0; i < graph.count; ++i) {
         sorted[i] = Recent(i);
         stats.missed += Missed(sorted[i], period_ns);
     }
     std::sort(sorted.begin(), sorted.end());
-    const int n = data.count;
+    const int n = graph.count;
     double median = n % 2 == 1 ? static_cast<double>(sorted[n / 2])
                                : (static_cast<double>(sorted[n / 2 - 1]) + sorted[n / 2]) / 2.0;
     // Nearest rank: the smallest interval at least 99% of them do not exceed.

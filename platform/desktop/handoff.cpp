@@ -15,11 +15,11 @@ namespace {
 // The name the program opens.
 constexpr const char* PICTURE_NAME = "image.raw";
 
-struct HandoffData {
+struct HandoffState {
     fs::path dir;  // empty when nothing is prepared
     bool entered = false;
 };
-HandoffData data;
+HandoffState handoff;
 
 // Removes what this file made in dir, and dir itself: nothing else, so that a directory
 // someone put something else into is left as it is.
@@ -72,25 +72,25 @@ bool HANDOFF_Prepare(const std::vector<std::uint8_t>& raw, std::string* reason) 
         RemoveMade(dir);
         return false;
     }
-    data.dir = dir;
+    handoff.dir = dir;
     return true;
 }
 
 bool HANDOFF_Enter(std::string* reason) {
-    if (data.dir.empty() || data.entered) {
+    if (handoff.dir.empty() || handoff.entered) {
         return true;
     }
-    if (!HOS_Switch(data.dir, reason)) {
-        RemoveMade(data.dir);
-        data.dir.clear();
+    if (!HOS_Switch(handoff.dir, reason)) {
+        RemoveMade(handoff.dir);
+        handoff.dir.clear();
         return false;
     }
-    data.entered = true;
+    handoff.entered = true;
     return true;
 }
 
 bool HANDOFF_Leave() {
-    if (!data.entered) {
+    if (!handoff.entered) {
         return false;
     }
     HANDOFF_Discard();
@@ -98,11 +98,11 @@ bool HANDOFF_Leave() {
 }
 
 void HANDOFF_Discard() {
-    if (data.entered) {
+    if (handoff.entered) {
         HOS_Back();
     }
-    if (!data.dir.empty()) {
-        RemoveMade(data.dir);
+    if (!handoff.dir.empty()) {
+        RemoveMade(handoff.dir);
     }
-    data = HandoffData{};
+    handoff = HandoffState{};
 }

@@ -15,27 +15,27 @@ constexpr int FONT_HEIGHT = 16;
 constexpr const char* FONT_FACE = "Courier New";
 constexpr unsigned char COVERED = 255;
 
-struct TextData {
+struct FontTools {
     bool tried = false;
     HFONT font = nullptr;
     HDC dc = nullptr;
     std::vector<unsigned char> mask;
     std::wstring wide;
 };
-TextData data;
+FontTools tools;
 
 bool Ready() {
-    if (!data.tried) {
-        data.tried = true;
-        data.font = CreateFontA(-FONT_HEIGHT, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
-                                FIXED_PITCH | FF_MODERN, FONT_FACE);
-        data.dc = CreateCompatibleDC(nullptr);
-        if (data.font != nullptr && data.dc != nullptr) {
-            SelectObject(data.dc, data.font);
+    if (!tools.tried) {
+        tools.tried = true;
+        tools.font = CreateFontA(-FONT_HEIGHT, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                 ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                 NONANTIALIASED_QUALITY, FIXED_PITCH | FF_MODERN, FONT_FACE);
+        tools.dc = CreateCompatibleDC(nullptr);
+        if (tools.font != nullptr && tools.dc != nullptr) {
+            SelectObject(tools.dc, tools.font);
         }
     }
-    return data.font != nullptr && data.dc != nullptr;
+    return tools.font != nullptr && tools.dc != nullptr;
 }
 
 }  // namespace
@@ -60,10 +60,10 @@ bool OSTEXT_Render(const char* text, int length, const unsigned char** mask, int
     if (wide_length <= 0) {
         return false;
     }
-    data.wide.resize(static_cast<std::size_t>(wide_length));
-    MultiByteToWideChar(page, 0, text, length, data.wide.data(), wide_length);
+    tools.wide.resize(static_cast<std::size_t>(wide_length));
+    MultiByteToWideChar(page, 0, text, length, tools.wide.data(), wide_length);
     SIZE size{};
-    if (!GetTextExtentPoint32W(data.dc, data.wide.data(), wide_length, &size) || size.cx <= 0 ||
+    if (!GetTextExtentPoint32W(tools.dc, tools.wide.data(), wide_length, &size) || size.cx <= 0 ||
         size.cy <= 0) {
         return false;
     }
@@ -75,29 +75,29 @@ bool OSTEXT_Render(const char* text, int length, const unsigned char** mask, int
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(data.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateDIBSection(tools.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap == nullptr || bits == nullptr) {
         return false;
     }
-    HGDIOBJ previous = SelectObject(data.dc, bitmap);
-    SetTextColor(data.dc, RGB(255, 255, 255));
-    SetBkMode(data.dc, TRANSPARENT);
-    bool drawn = TextOutW(data.dc, 0, 0, data.wide.data(), wide_length) != 0;
+    HGDIOBJ previous = SelectObject(tools.dc, bitmap);
+    SetTextColor(tools.dc, RGB(255, 255, 255));
+    SetBkMode(tools.dc, TRANSPARENT);
+    bool drawn = TextOutW(tools.dc, 0, 0, tools.wide.data(), wide_length) != 0;
     GdiFlush();
     if (drawn) {
         const std::size_t count = static_cast<std::size_t>(size.cx) * size.cy;
-        data.mask.assign(count, 0);
+        tools.mask.assign(count, 0);
         const auto* pixels = static_cast<const std::uint32_t*>(bits);
         for (std::size_t i = 0; i < count; ++i) {
-            data.mask[i] = (pixels[i] & 0xFFFFFF) != 0 ? COVERED : 0;
+            tools.mask[i] = (pixels[i] & 0xFFFFFF) != 0 ? COVERED : 0;
         }
     }
-    SelectObject(data.dc, previous);
+    SelectObject(tools.dc, previous);
     DeleteObject(bitmap);
     if (!drawn) {
         return false;
     }
-    *mask = data.mask.data();
+    *mask = tools.mask.data();
     *width = size.cx;
     *height = size.cy;
     *pitch = size.cx;
