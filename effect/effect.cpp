@@ -16,7 +16,7 @@ constexpr int HEIGHT = 480;
 constexpr int PIXELS = WIDTH * HEIGHT;
 constexpr std::size_t IMAGE_BYTES = std::size_t{PIXELS} * sizeof(std::uint32_t);
 constexpr int BAND_HEIGHT = FFX_BAND_BOTTOM - FFX_BAND_TOP;
-constexpr const char* kPictureName = "image.raw";
+constexpr const char* PICTURE_NAME = "image.raw";
 constexpr std::size_t FILE_BYTES = std::size_t{PIXELS} * 3;
 
 std::uint32_t* SourceImage = nullptr;
@@ -24,7 +24,7 @@ int ScrollCounter = 0;
 
 // The start-up box only says that the picture failed; this line says which file and why.
 void FFX_Report(const char* reason) {
-    std::fprintf(stderr, "%s: %s\n", kPictureName, reason);
+    std::fprintf(stderr, "%s: %s\n", PICTURE_NAME, reason);
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ int FFX_Init(std::uint8_t* framebuffer) {
         FFX_Report(std::strerror(ENOMEM));
         return 0;
     }
-    std::FILE* file = std::fopen(kPictureName, "rb");
+    std::FILE* file = std::fopen(PICTURE_NAME, "rb");
     if (file == nullptr) {
         FFX_Report(std::strerror(errno));
         FFX_Shutdown();
@@ -73,7 +73,7 @@ int FFX_Init(std::uint8_t* framebuffer) {
     }
     if (bytes_read < FILE_BYTES) {
         std::fprintf(stderr, "%s: %zu of %zu bytes read, the rest of the picture is white\n",
-                     kPictureName, bytes_read, FILE_BYTES);
+                     PICTURE_NAME, bytes_read, FILE_BYTES);
     }
     std::memcpy(framebuffer, SourceImage, IMAGE_BYTES);
     ScrollCounter = 8;

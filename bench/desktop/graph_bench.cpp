@@ -25,11 +25,11 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
 // Twenty seconds of frames at the pacer's 60 Hz, in blocks of a sixth of a second.
-constexpr int kFrames = 1200;
-constexpr int kBlock = 10;
+constexpr int FRAMES = 1200;
+constexpr int BLOCK = 10;
 
 bool ready = false;
 
@@ -51,7 +51,7 @@ bool StartProgram() {
     if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
         return false;
     }
-    std::vector<unsigned char> picture(kWidth * kHeight * 3);
+    std::vector<unsigned char> picture(WIDTH * HEIGHT * 3);
     for (std::size_t i = 0; i < picture.size(); ++i) {
         picture[i] = static_cast<unsigned char>(i * 7 / 3);
     }
@@ -68,16 +68,16 @@ bool StartProgram() {
     HWND hwnd = CreateWindowExA(0, "graph_bench", "graph_bench", WS_POPUP, 0, 0,
                                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                                 nullptr, nullptr, nullptr, nullptr);
-    static std::vector<std::uint8_t> frame(kWidth * kHeight * 4);
+    static std::vector<std::uint8_t> frame(WIDTH * HEIGHT * 4);
     Framebuffer = frame.data();
-    bool started = written && hwnd != nullptr && DDRAW_Init(kWidth, kHeight, 32, hwnd) == 1 &&
+    bool started = written && hwnd != nullptr && DDRAW_Init(WIDTH, HEIGHT, 32, hwnd) == 1 &&
                    FFX_Init(Framebuffer) == 1;
     std::remove("image.raw");
     rmdir(dir);
     return started;
 }
 
-// Frames in blocks of kBlock with the graph shown and hidden in turn, so that both see the
+// Frames in blocks of BLOCK with the graph shown and hidden in turn, so that both see the
 // same machine; the first frame of each block (which shows or puts back the graph) is left
 // out. Counters: CPU per frame with and without the graph, and the graph's share as the
 // median over neighbouring pairs of blocks, which a machine shared with other work disturbs
@@ -93,7 +93,7 @@ void BM_FrameWithGraph(benchmark::State& state) {
     double block = 0.0;
     int frame = 0;
     for (auto _ : state) {
-        bool shown = (frame / kBlock) % 2 == 0;
+        bool shown = (frame / BLOCK) % 2 == 0;
         bool first = GRAPH_Shown() != shown;
         if (first) {
             GRAPH_Toggle();
@@ -119,12 +119,12 @@ void BM_FrameWithGraph(benchmark::State& state) {
         shares.push_back((block_seconds[i] - block_seconds[i + 1]) / block_seconds[i + 1] * 100.0);
     }
     std::sort(shares.begin(), shares.end());
-    const double frames_per_side = static_cast<double>(kFrames) / 2 - kFrames / (2 * kBlock);
+    const double frames_per_side = static_cast<double>(FRAMES) / 2 - FRAMES / (2 * BLOCK);
     state.counters["shown_us"] = seconds_on / frames_per_side * 1e6;
     state.counters["hidden_us"] = seconds_off / frames_per_side * 1e6;
     state.counters["graph_pct"] = shares.empty() ? 0.0 : shares[shares.size() / 2];
 }
-BENCHMARK(BM_FrameWithGraph)->UseManualTime()->Iterations(kFrames);
+BENCHMARK(BM_FrameWithGraph)->UseManualTime()->Iterations(FRAMES);
 
 // The graph's drawing alone, all of it (as after a toggle, or in the renderer path), over an
 // output of 1920 x 1080 (unit 1) or 3840 x 2160 (unit 2), with 120 intervals recorded...
@@ -139,7 +139,7 @@ void BM_GraphDraw(benchmark::State& state) {
     for (std::int64_t i = 0; i <= 120; ++i) {
         GRAPH_Flipped(1'000'000'000 + i * (16'666'667 + (i % 7) * 1'000'000));
     }
-    SCALE_Rect frame = OPT_FrameRect(width, height, kWidth, kHeight, OPT_Scale::FIT);
+    SCALE_Rect frame = OPT_FrameRect(width, height, WIDTH, HEIGHT, OPT_Scale::FIT);
     SCALE_Rect rect = GRAPH_Rect(frame);
     for (auto _ : state) {
         GRAPH_Draw(output.data(), width * 4, rect, 16'666'667, true, nullptr, 0);
@@ -154,7 +154,7 @@ void BM_GraphDrawFloor(benchmark::State& state) {
     const int width = unit == 1 ? 1920 : 3840;
     const int height = unit == 1 ? 1080 : 2160;
     std::vector<std::uint32_t> output(static_cast<std::size_t>(width) * height);
-    SCALE_Rect rect = GRAPH_Rect(OPT_FrameRect(width, height, kWidth, kHeight, OPT_Scale::FIT));
+    SCALE_Rect rect = GRAPH_Rect(OPT_FrameRect(width, height, WIDTH, HEIGHT, OPT_Scale::FIT));
     for (auto _ : state) {
         for (int y = rect.y; y < rect.y + rect.h; ++y) {
             std::fill_n(output.data() + static_cast<std::size_t>(y) * width + rect.x, rect.w,

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kFrameBytes = 640 * 480 * 4;
+constexpr std::size_t FRAME_BYTES = 640 * 480 * 4;
 
 LRESULT BenchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -28,7 +28,7 @@ void BM_Present(benchmark::State& state) {
     RegisterClassA(&wc);
     HWND hwnd = CreateWindowExA(0, "bench", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr,
                                 nullptr);
-    std::vector<std::uint8_t> frame(kFrameBytes, 0x5A);
+    std::vector<std::uint8_t> frame(FRAME_BYTES, 0x5A);
     Framebuffer = frame.data();
     if (DDRAW_Init(640, 480, 32, hwnd) != 1) {
         state.SkipWithError("display did not start");
@@ -38,7 +38,7 @@ void BM_Present(benchmark::State& state) {
         DDRAW_Present();
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FRAME_BYTES));
     Framebuffer = nullptr;
     FAKE_Reset();
 }
@@ -46,13 +46,13 @@ BENCHMARK(BM_Present)->Arg(2560)->Arg(2624)->Arg(4096);
 
 // The floor ignores the pitch: the same bytes in one block.
 void BM_PresentFloor(benchmark::State& state) {
-    std::vector<std::uint8_t> src(kFrameBytes, 0x5A);
-    std::vector<std::uint8_t> dst(kFrameBytes);
+    std::vector<std::uint8_t> src(FRAME_BYTES, 0x5A);
+    std::vector<std::uint8_t> dst(FRAME_BYTES);
     for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), kFrameBytes);
+        std::memcpy(dst.data(), src.data(), FRAME_BYTES);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FRAME_BYTES));
 }
 BENCHMARK(BM_PresentFloor)->Arg(2560)->Arg(2624)->Arg(4096);
 

@@ -18,18 +18,18 @@ namespace {
 
 using namespace bench_picture;
 
-constexpr std::size_t kFrameBytes = std::size_t{kPixels} * 4;
-constexpr int kBandWidth = FFX_BAND_RIGHT - FFX_BAND_LEFT;
-constexpr int kBandHeight = FFX_BAND_BOTTOM - FFX_BAND_TOP;
+constexpr std::size_t FRAME_BYTES = std::size_t{kPixels} * 4;
+constexpr int BAND_WIDTH = FFX_BAND_RIGHT - FFX_BAND_LEFT;
+constexpr int BAND_HEIGHT = FFX_BAND_BOTTOM - FFX_BAND_TOP;
 
 // Bytes one roll copies: every band row once, and the saved rows once more into scratch.
 std::size_t RollBytes(int offset) {
-    return std::size_t(kBandHeight + offset) * kBandWidth * sizeof(std::uint32_t);
+    return std::size_t(BAND_HEIGHT + offset) * BAND_WIDTH * sizeof(std::uint32_t);
 }
 
 // Runs load (true when it worked) once per iteration in a directory holding a picture.
 void LoadEachIteration(benchmark::State& state, bool (*load)(std::uint8_t* frame)) {
-    std::vector<std::uint8_t> frame(kFrameBytes);
+    std::vector<std::uint8_t> frame(FRAME_BYTES);
     std::string dir;
     const std::filesystem::path home = EnterPicture(dir);
     if (home.empty()) {
@@ -70,7 +70,7 @@ void BM_InitFloor(benchmark::State& state) {
 }
 
 void BM_Update(benchmark::State& state) {
-    std::vector<std::uint8_t> frame(kFrameBytes);
+    std::vector<std::uint8_t> frame(FRAME_BYTES);
     if (!LoadPicture(frame.data())) {
         state.SkipWithError("cannot load a picture");
         return;
@@ -79,19 +79,19 @@ void BM_Update(benchmark::State& state) {
         FFX_Update(frame.data(), 0.0f);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(kFrameBytes));
+    state.SetBytesProcessed(state.iterations() * std::int64_t(FRAME_BYTES));
     FFX_Shutdown();
 }
 
 // The floor of a frame's update: one copy of the whole frame from the picture.
 void BM_UpdateFloor(benchmark::State& state) {
-    std::vector<std::uint8_t> from(kFrameBytes, 1);
-    std::vector<std::uint8_t> to(kFrameBytes);
+    std::vector<std::uint8_t> from(FRAME_BYTES, 1);
+    std::vector<std::uint8_t> to(FRAME_BYTES);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kFrameBytes);
+        std::memcpy(to.data(), from.data(), FRAME_BYTES);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(kFrameBytes));
+    state.SetBytesProcessed(state.iterations() * std::int64_t(FRAME_BYTES));
 }
 
 // A roll works in place, so its floor copies between the two halves of a buffer of as many

@@ -19,25 +19,25 @@
 namespace {
 
 using bench_picture::kPixels;
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr std::size_t kFrameBytes = std::size_t{kPixels} * 4;
-constexpr int kBandHeight = FFX_BAND_BOTTOM - FFX_BAND_TOP;
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr std::size_t FRAME_BYTES = std::size_t{kPixels} * 4;
+constexpr int BAND_HEIGHT = FFX_BAND_BOTTOM - FFX_BAND_TOP;
 // More than any last-level cache this runs on.
-constexpr std::size_t kEvictBytes = std::size_t{64} << 20;
-constexpr std::size_t kCacheLine = 64;
+constexpr std::size_t EVICT_BYTES = std::size_t{64} << 20;
+constexpr std::size_t CACHE_LINE = 64;
 
 struct WindowSize {
     int w;
     int h;
 };
 // 1:1, 2:1, and letterboxed on a wide screen (1440 x 1080 of 1920 x 1080).
-constexpr WindowSize kSizes[] = {{640, 480}, {1280, 960}, {1920, 1080}};
+constexpr WindowSize SIZES[] = {{640, 480}, {1280, 960}, {1920, 1080}};
 
 // Writes one byte per cache line of a buffer larger than the cache: what was hot is gone.
 void Evict() {
-    static std::vector<std::uint8_t> junk(kEvictBytes);
-    for (std::size_t i = 0; i < junk.size(); i += kCacheLine) {
+    static std::vector<std::uint8_t> junk(EVICT_BYTES);
+    for (std::size_t i = 0; i < junk.size(); i += CACHE_LINE) {
         ++junk[i];
     }
     benchmark::DoNotOptimize(junk.data());
@@ -61,7 +61,7 @@ void Timed(benchmark::State& state, int cold_arg, Step step) {
 }
 
 void BM_Update(benchmark::State& state) {
-    std::vector<std::uint8_t> frame(kFrameBytes);
+    std::vector<std::uint8_t> frame(FRAME_BYTES);
     if (!bench_picture::LoadPicture(frame.data())) {
         state.SkipWithError("cannot load a picture");
         return;
@@ -71,9 +71,9 @@ void BM_Update(benchmark::State& state) {
 }
 
 void BM_UpdateFloor(benchmark::State& state) {
-    std::vector<std::uint8_t> from(kFrameBytes, 1);
-    std::vector<std::uint8_t> to(kFrameBytes);
-    Timed(state, 0, [&] { std::memcpy(to.data(), from.data(), kFrameBytes); });
+    std::vector<std::uint8_t> from(FRAME_BYTES, 1);
+    std::vector<std::uint8_t> to(FRAME_BYTES);
+    Timed(state, 0, [&] { std::memcpy(to.data(), from.data(), FRAME_BYTES); });
 }
 
 // The window's buffers, two taken in turn as the present does, with the letterbox geometry.
@@ -86,16 +86,16 @@ struct Window {
     int band1 = 0;
 
     explicit Window(WindowSize size) {
-        area = scale_rows::Letterbox(size.w, size.h, kWidth, kHeight);
+        area = scale_rows::Letterbox(size.w, size.h, WIDTH, HEIGHT);
         column_of.resize(area.w);
         for (int x = 0; x < area.w; ++x) {
-            column_of[x] = static_cast<int>(std::int64_t{x} * kWidth / area.w);
+            column_of[x] = static_cast<int>(std::int64_t{x} * WIDTH / area.w);
         }
         for (auto& buffer : buffers) {
             buffer.assign(std::size_t(size.w) * size.h, 0);
         }
-        band0 = scale_rows::FirstShowing(FFX_BAND_TOP, kHeight, area.h);
-        band1 = scale_rows::FirstShowing(FFX_BAND_BOTTOM, kHeight, area.h);
+        band0 = scale_rows::FirstShowing(FFX_BAND_TOP, HEIGHT, area.h);
+        band1 = scale_rows::FirstShowing(FFX_BAND_BOTTOM, HEIGHT, area.h);
     }
     std::uint32_t* Take() { return buffers[next ^= 1].data(); }
     int Pitch() const { return (area.x * 2 + area.w) * 4; }
@@ -108,14 +108,14 @@ void BM_FramePath(benchmark::State& state) {
         state.SkipWithError("cannot load a picture");
         return;
     }
-    Window window(kSizes[state.range(0)]);
+    Window window(SIZES[state.range(0)]);
     Timed(state, 1, [&] {
         FFX_Update(reinterpret_cast<std::uint8_t*>(frame.data()), 0.0f);
-        for (int y = 0; y < kHeight; ++y) {  // the present's copy, row by row at the pitch
-            std::memcpy(back.data() + std::size_t(y) * kWidth,
-                        frame.data() + std::size_t(y) * kWidth, kWidth * 4);
+        for (int y = 0; y < HEIGHT; ++y) {  // the present's copy, row by row at the pitch
+            std::memcpy(back.data() + std::size_t(y) * WIDTH, frame.data() + std::size_t(y) * WIDTH,
+                        WIDTH * 4);
         }
-        scale_rows::Scale(back.data(), kWidth, kHeight, kWidth * 4, window.Take(), window.Pitch(),
+        scale_rows::Scale(back.data(), WIDTH, HEIGHT, WIDTH * 4, window.Take(), window.Pitch(),
                           window.area, window.column_of, window.band0, window.band1);
     });
     FFX_Shutdown();
@@ -127,31 +127,31 @@ void BM_FramePathFloor(benchmark::State& state) {
     for (int i = 0; i < kPixels; ++i) {
         picture[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
     }
-    Window window(kSizes[state.range(0)]);
+    Window window(SIZES[state.range(0)]);
     int counter = 8;
     Timed(state, 1, [&] {
-        const int offset = ++counter % kBandHeight;
+        const int offset = ++counter % BAND_HEIGHT;
         std::uint32_t* buffer = window.Take();
         const scale_rows::Area& a = window.area;
         int last_fy = -1;
         for (int y = window.band0; y < window.band1; ++y) {
             std::uint32_t* out = buffer + std::ptrdiff_t(a.y + y) * (window.Pitch() / 4) + a.x;
-            const int fy = static_cast<int>(std::int64_t{y} * kHeight / a.h);
+            const int fy = static_cast<int>(std::int64_t{y} * HEIGHT / a.h);
             if (fy == last_fy) {
                 std::memcpy(out, out - window.Pitch() / 4, std::size_t(a.w) * 4);
                 continue;
             }
             last_fy = fy;
-            const std::uint32_t* row = picture.data() + std::ptrdiff_t{fy} * kWidth;
+            const std::uint32_t* row = picture.data() + std::ptrdiff_t{fy} * WIDTH;
             const std::uint32_t* rolled =
                 picture.data() +
-                std::ptrdiff_t{FFX_BAND_TOP + (fy - FFX_BAND_TOP + offset) % kBandHeight} * kWidth;
-            if (a.w == kWidth) {
+                std::ptrdiff_t{FFX_BAND_TOP + (fy - FFX_BAND_TOP + offset) % BAND_HEIGHT} * WIDTH;
+            if (a.w == WIDTH) {
                 std::memcpy(out, row, FFX_BAND_LEFT * 4);
                 std::memcpy(out + FFX_BAND_LEFT, rolled + FFX_BAND_LEFT,
                             (FFX_BAND_RIGHT - FFX_BAND_LEFT) * 4);
                 std::memcpy(out + FFX_BAND_RIGHT, row + FFX_BAND_RIGHT,
-                            (kWidth - FFX_BAND_RIGHT) * 4);
+                            (WIDTH - FFX_BAND_RIGHT) * 4);
                 continue;
             }
             for (int x = 0; x < a.w; ++x) {
@@ -162,20 +162,20 @@ void BM_FramePathFloor(benchmark::State& state) {
     });
 }
 
-// Arguments: hot (0) or cold (1); for the path first the window size (0, 1, 2 of kSizes).
+// Arguments: hot (0) or cold (1); for the path first the window size (0, 1, 2 of SIZES).
 // A cold frame waits for a whole eviction: a fixed number of them keeps the run short.
-constexpr int kColdFrames = 200;
+constexpr int COLD_FRAMES = 200;
 BENCHMARK(BM_Update)->Arg(0)->UseManualTime();
-BENCHMARK(BM_Update)->Arg(1)->UseManualTime()->Iterations(kColdFrames);
+BENCHMARK(BM_Update)->Arg(1)->UseManualTime()->Iterations(COLD_FRAMES);
 BENCHMARK(BM_UpdateFloor)->Arg(0)->UseManualTime();
-BENCHMARK(BM_UpdateFloor)->Arg(1)->UseManualTime()->Iterations(kColdFrames);
+BENCHMARK(BM_UpdateFloor)->Arg(1)->UseManualTime()->Iterations(COLD_FRAMES);
 BENCHMARK(BM_FramePath)->ArgsProduct({{0, 1, 2}, {0}})->UseManualTime();
-BENCHMARK(BM_FramePath)->ArgsProduct({{0, 1, 2}, {1}})->UseManualTime()->Iterations(kColdFrames);
+BENCHMARK(BM_FramePath)->ArgsProduct({{0, 1, 2}, {1}})->UseManualTime()->Iterations(COLD_FRAMES);
 BENCHMARK(BM_FramePathFloor)->ArgsProduct({{0, 1, 2}, {0}})->UseManualTime();
 BENCHMARK(BM_FramePathFloor)
     ->ArgsProduct({{0, 1, 2}, {1}})
     ->UseManualTime()
-    ->Iterations(kColdFrames);
+    ->Iterations(COLD_FRAMES);
 
 }  // namespace
 

@@ -20,13 +20,14 @@
 
 namespace {
 
-constexpr std::size_t kFrameBytes = 640 * 480 * 4;
-constexpr std::size_t kBandRowBytes = (FFX_BAND_RIGHT - FFX_BAND_LEFT) * 4;
-constexpr int kBandRows = FFX_BAND_BOTTOM - FFX_BAND_TOP;
-constexpr int kFramesPerRun = 247;  // one whole cycle of the roll
+constexpr std::size_t FRAME_BYTES = 640 * 480 * 4;
+constexpr std::size_t BAND_ROW_BYTES = (FFX_BAND_RIGHT - FFX_BAND_LEFT) * 4;
+constexpr int BAND_ROWS = FFX_BAND_BOTTOM - FFX_BAND_TOP;
+constexpr int FRAMES_PER_RUN = 247;  // one whole cycle of the roll
 
 // The roll's copies: every band row once, plus on average half the band saved and put back.
-constexpr std::size_t kRollBytes = kBandRowBytes * kBandRows + kBandRowBytes * (kBandRows - 1) / 2;
+constexpr std::size_t ROLL_BYTES =
+    BAND_ROW_BYTES * BAND_ROWS + BAND_ROW_BYTES * (BAND_ROWS - 1) / 2;
 
 void WritePicture() {
     std::FILE* file = std::fopen("image.raw", "wb");
@@ -56,32 +57,32 @@ double RunSeconds(unsigned frames) {
 // is left out.
 void BM_WholeFrames(benchmark::State& state) {
     for (auto _ : state) {
-        state.SetIterationTime(RunSeconds(kFramesPerRun + 1) - RunSeconds(1));
+        state.SetIterationTime(RunSeconds(FRAMES_PER_RUN + 1) - RunSeconds(1));
     }
     state.counters["fps"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kFramesPerRun, benchmark::Counter::kIsRate);
+        static_cast<double>(state.iterations()) * FRAMES_PER_RUN, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WholeFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same copies as a frame in as much memory: picture to frame, the band's rows within the
 // frame, frame to one of two alternating surfaces.
 void BM_WholeFramesFloor(benchmark::State& state) {
-    std::vector<std::uint8_t> picture(kFrameBytes, 0x5A);
-    std::vector<std::uint8_t> frame(kFrameBytes);
-    std::vector<std::uint8_t> surfaces[2] = {std::vector<std::uint8_t>(kFrameBytes),
-                                             std::vector<std::uint8_t>(kFrameBytes)};
-    constexpr std::size_t kRollHalf = kRollBytes / 2;
+    std::vector<std::uint8_t> picture(FRAME_BYTES, 0x5A);
+    std::vector<std::uint8_t> frame(FRAME_BYTES);
+    std::vector<std::uint8_t> surfaces[2] = {std::vector<std::uint8_t>(FRAME_BYTES),
+                                             std::vector<std::uint8_t>(FRAME_BYTES)};
+    constexpr std::size_t ROLL_HALF = ROLL_BYTES / 2;
     for (auto _ : state) {
-        for (int i = 0; i < kFramesPerRun; ++i) {
-            std::memcpy(frame.data(), picture.data(), kFrameBytes);
-            std::memcpy(frame.data() + kRollHalf, frame.data(), kRollHalf);
-            std::memcpy(frame.data(), frame.data() + kRollHalf, kRollBytes - kRollHalf);
-            std::memcpy(surfaces[i % 2].data(), frame.data(), kFrameBytes);
+        for (int i = 0; i < FRAMES_PER_RUN; ++i) {
+            std::memcpy(frame.data(), picture.data(), FRAME_BYTES);
+            std::memcpy(frame.data() + ROLL_HALF, frame.data(), ROLL_HALF);
+            std::memcpy(frame.data(), frame.data() + ROLL_HALF, ROLL_BYTES - ROLL_HALF);
+            std::memcpy(surfaces[i % 2].data(), frame.data(), FRAME_BYTES);
             benchmark::ClobberMemory();
         }
     }
     state.counters["fps"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kFramesPerRun, benchmark::Counter::kIsRate);
+        static_cast<double>(state.iterations()) * FRAMES_PER_RUN, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WholeFramesFloor)->Unit(benchmark::kMillisecond);
 
