@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int kWidth = 8;
-constexpr int kHeight = 6;
+constexpr int WIDTH = 8;
+constexpr int HEIGHT = 6;
 // Rows of the copy are wider than the frame's: what lies past a row must never be touched.
-constexpr int kCopyStride = kWidth + 3;
-constexpr std::uint32_t kPad = 0xA5A5A5A5;
+constexpr int COPY_STRIDE = WIDTH + 3;
+constexpr std::uint32_t PAD = 0xA5A5A5A5;
 
 struct Span {
     int x0, x1, y0, y1;
@@ -45,37 +45,37 @@ TEST(ChangedRowsTest, ReportsEachRunWithItsColumnsAndUpdatesTheCopy) {
         {"two rows in a run, spans joined", {{1, 1}, {5, 2}}, false, {{1, 6, 1, 3}}},
         {"two runs apart", {{0, 0}, {7, 4}}, false, {{0, 1, 0, 1}, {7, 8, 4, 5}}},
         {"the last row", {{2, 5}, {4, 5}}, false, {{2, 5, 5, 6}}},
-        {"all: one run, whole rows", {}, true, {{0, kWidth, 0, kHeight}}},
+        {"all: one run, whole rows", {}, true, {{0, WIDTH, 0, HEIGHT}}},
     };
     for (const Case& c : cases) {
-        std::vector<std::uint32_t> frame(kWidth * kHeight);
+        std::vector<std::uint32_t> frame(WIDTH * HEIGHT);
         for (std::size_t i = 0; i < frame.size(); ++i) {
             frame[i] = static_cast<std::uint32_t>(i * 2654435761u);
         }
-        std::vector<std::uint32_t> copy(kCopyStride * kHeight, kPad);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                copy[y * kCopyStride + x] = frame[y * kWidth + x];
+        std::vector<std::uint32_t> copy(COPY_STRIDE * HEIGHT, PAD);
+        for (int y = 0; y < HEIGHT; ++y) {
+            for (int x = 0; x < WIDTH; ++x) {
+                copy[y * COPY_STRIDE + x] = frame[y * WIDTH + x];
             }
         }
         for (const Pixel& p : c.changed) {
-            frame[p.y * kWidth + p.x] ^= 0x00FFFFFF;
+            frame[p.y * WIDTH + p.x] ^= 0x00FFFFFF;
         }
         const std::vector<std::uint32_t> before = copy;
         std::vector<Span> found;
-        const ROWS_Frame in{reinterpret_cast<const std::uint8_t*>(frame.data()), kWidth * 4, kWidth,
-                            kHeight};
+        const ROWS_Frame in{reinterpret_cast<const std::uint8_t*>(frame.data()), WIDTH * 4, WIDTH,
+                            HEIGHT};
         // Finding alone reports the same runs and leaves what it compared with as it was.
-        ROWS_FindChanged(in, copy.data(), kCopyStride * 4, c.all, Collect, &found);
+        ROWS_FindChanged(in, copy.data(), COPY_STRIDE * 4, c.all, Collect, &found);
         EXPECT_EQ(found, c.runs) << c.name;
         ASSERT_EQ(copy, before) << c.name;
         std::vector<Span> runs;
-        ROWS_TakeChanged(in, copy.data(), kCopyStride * 4, c.all, Collect, &runs);
+        ROWS_TakeChanged(in, copy.data(), COPY_STRIDE * 4, c.all, Collect, &runs);
         EXPECT_EQ(runs, c.runs) << c.name;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kCopyStride; ++x) {
-                std::uint32_t want = x < kWidth ? frame[y * kWidth + x] : kPad;
-                ASSERT_EQ(copy[y * kCopyStride + x], want) << c.name << " at " << x << "," << y;
+        for (int y = 0; y < HEIGHT; ++y) {
+            for (int x = 0; x < COPY_STRIDE; ++x) {
+                std::uint32_t want = x < WIDTH ? frame[y * WIDTH + x] : PAD;
+                ASSERT_EQ(copy[y * COPY_STRIDE + x], want) << c.name << " at " << x << "," << y;
             }
         }
     }
@@ -91,26 +91,26 @@ TEST(ChangedRowsTest, SpanRunsFromTheFirstChangedRowToTheLast) {
         {"nothing changed", {}, 0, 0},
         {"one pixel", {{3, 2}}, 2, 3},
         {"two rows apart: the rows between too", {{0, 1}, {7, 4}}, 1, 5},
-        {"the first and the last row", {{5, 0}, {0, kHeight - 1}}, 0, kHeight},
-        {"the last pixel", {{kWidth - 1, kHeight - 1}}, kHeight - 1, kHeight},
+        {"the first and the last row", {{5, 0}, {0, HEIGHT - 1}}, 0, HEIGHT},
+        {"the last pixel", {{WIDTH - 1, HEIGHT - 1}}, HEIGHT - 1, HEIGHT},
     };
     for (const SpanCase& c : cases) {
-        std::vector<std::uint32_t> shown(kCopyStride * kHeight, kPad);
-        std::vector<std::uint32_t> frame(kWidth * kHeight);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                frame[y * kWidth + x] = shown[y * kCopyStride + x] =
-                    static_cast<std::uint32_t>((y * kWidth + x) * 2654435761u);
+        std::vector<std::uint32_t> shown(COPY_STRIDE * HEIGHT, PAD);
+        std::vector<std::uint32_t> frame(WIDTH * HEIGHT);
+        for (int y = 0; y < HEIGHT; ++y) {
+            for (int x = 0; x < WIDTH; ++x) {
+                frame[y * WIDTH + x] = shown[y * COPY_STRIDE + x] =
+                    static_cast<std::uint32_t>((y * WIDTH + x) * 2654435761u);
             }
         }
         for (const Pixel& p : c.changed) {
-            frame[p.y * kWidth + p.x] ^= 0x00FFFFFF;
+            frame[p.y * WIDTH + p.x] ^= 0x00FFFFFF;
         }
         int top = -1;
         int bottom = -1;
-        ROWS_ChangedSpan(ROWS_Frame{reinterpret_cast<const std::uint8_t*>(frame.data()), kWidth * 4,
-                                    kWidth, kHeight},
-                         shown.data(), kCopyStride * 4, &top, &bottom);
+        ROWS_ChangedSpan(ROWS_Frame{reinterpret_cast<const std::uint8_t*>(frame.data()), WIDTH * 4,
+                                    WIDTH, HEIGHT},
+                         shown.data(), COPY_STRIDE * 4, &top, &bottom);
         EXPECT_EQ(top, c.top) << c.name;
         EXPECT_EQ(bottom, c.bottom) << c.name;
     }

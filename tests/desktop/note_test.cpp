@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr std::int64_t kSecond = 1'000'000'000;
-constexpr std::int64_t kNow = 50 * kSecond;
-constexpr std::uint32_t kBackground = 0xFF203050;
-constexpr std::uint32_t kWhite = 0xFFFFFFFF;
-constexpr std::uint32_t kUntouched = 0x00123456;
+constexpr std::int64_t SECOND = 1'000'000'000;
+constexpr std::int64_t NOW = 50 * SECOND;
+constexpr std::uint32_t BACKGROUND = 0xFF203050;
+constexpr std::uint32_t WHITE = 0xFFFFFFFF;
+constexpr std::uint32_t UNTOUCHED = 0x00123456;
 
 struct Place {
     const char* what;
@@ -27,20 +27,20 @@ struct Place {
 };
 
 TEST(Note, StaysTwoSecondsATenthDownCentredAsLargeAsTheGraphWouldBe) {
-    NOTE_Show("Screenshot saved: /home/u/Pictures/x.png", kNow);
-    const SCALE_Rect small = NOTE_Rect({0, 0, 640, 480}, kNow);
+    NOTE_Show("Screenshot saved: /home/u/Pictures/x.png", NOW);
+    const SCALE_Rect small = NOTE_Rect({0, 0, 640, 480}, NOW);
     ASSERT_GT(small.w, 100);
     EXPECT_EQ(small.h, 24);
     const Place cases[] = {
-        {"at once", kNow, {0, 0, 640, 480}, true, 48, 1},
-        {"just before two seconds", kNow + 2 * kSecond - 1, {0, 0, 640, 480}, true, 48, 1},
-        {"two seconds on: gone", kNow + 2 * kSecond, {0, 0, 640, 480}, false, 0, 0},
-        {"just under twice the frame's size", kNow, {0, 0, 1278, 959}, true, 95, 1},
-        {"twice the size from 960 rows", kNow, {0, 0, 1280, 960}, true, 96, 2},
-        {"in a frame with bars", kNow, {240, 60, 1440, 1080}, true, 168, 2},
-        {"a 4K screen's frame: four times", kNow, {480, 0, 2880, 2160}, true, 216, 4},
-        {"the lowest frame that holds it", kNow, {0, 0, 640, 35}, true, 3, 1},
-        {"a frame too low", kNow, {0, 0, 640, 34}, false, 0, 0},
+        {"at once", NOW, {0, 0, 640, 480}, true, 48, 1},
+        {"just before two seconds", NOW + 2 * SECOND - 1, {0, 0, 640, 480}, true, 48, 1},
+        {"two seconds on: gone", NOW + 2 * SECOND, {0, 0, 640, 480}, false, 0, 0},
+        {"just under twice the frame's size", NOW, {0, 0, 1278, 959}, true, 95, 1},
+        {"twice the size from 960 rows", NOW, {0, 0, 1280, 960}, true, 96, 2},
+        {"in a frame with bars", NOW, {240, 60, 1440, 1080}, true, 168, 2},
+        {"a 4K screen's frame: four times", NOW, {480, 0, 2880, 2160}, true, 216, 4},
+        {"the lowest frame that holds it", NOW, {0, 0, 640, 35}, true, 3, 1},
+        {"a frame too low", NOW, {0, 0, 640, 34}, false, 0, 0},
     };
     for (const Place& c : cases) {
         SCOPED_TRACE(c.what);
@@ -54,8 +54,8 @@ TEST(Note, StaysTwoSecondsATenthDownCentredAsLargeAsTheGraphWouldBe) {
         }
     }
     // Through the overlays, as the present paths take it: after the graph, and hidden by time.
-    EXPECT_EQ(OVERLAY_Rect(1, {0, 0, 640, 480}, kNow).w, small.w);
-    EXPECT_EQ(OVERLAY_Rect(1, {0, 0, 640, 480}, kNow + 3 * kSecond).w, 0);
+    EXPECT_EQ(OVERLAY_Rect(1, {0, 0, 640, 480}, NOW).w, small.w);
+    EXPECT_EQ(OVERLAY_Rect(1, {0, 0, 640, 480}, NOW + 3 * SECOND).w, 0);
 }
 
 struct Output {
@@ -66,10 +66,10 @@ struct Output {
 };
 
 TEST(Note, DrawsItsTextOnItsPanelOnlyAndAgainOnlyWhenChangedOrCovered) {
-    NOTE_Show("Screenshot not saved: cannot write in /x (Permission denied)", kNow);
+    NOTE_Show("Screenshot not saved: cannot write in /x (Permission denied)", NOW);
     const SCALE_Rect frame{0, 0, 640, 480};
-    const SCALE_Rect rect = NOTE_Rect(frame, kNow);
-    Output out{640, 480, std::vector<std::uint32_t>(640 * 480, kUntouched)};
+    const SCALE_Rect rect = NOTE_Rect(frame, NOW);
+    Output out{640, 480, std::vector<std::uint32_t>(640 * 480, UNTOUCHED)};
     const int pitch = out.width * 4;
     const SCALE_Rect written = NOTE_Draw(out.pixels.data(), pitch, rect, false, nullptr, 0);
     EXPECT_EQ(written.w, rect.w) << "a new text is drawn even when not asked for whole";
@@ -80,9 +80,9 @@ TEST(Note, DrawsItsTextOnItsPanelOnlyAndAgainOnlyWhenChangedOrCovered) {
         for (int x = 0; x < out.width; ++x) {
             const bool inside =
                 x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
-            outside += !inside && out.At(x, y) != kUntouched;
-            white += inside && out.At(x, y) == kWhite;
-            panel += inside && out.At(x, y) == kBackground;
+            outside += !inside && out.At(x, y) != UNTOUCHED;
+            white += inside && out.At(x, y) == WHITE;
+            panel += inside && out.At(x, y) == BACKGROUND;
         }
     }
     EXPECT_EQ(outside, 0);
@@ -105,9 +105,9 @@ struct Drawn {
     Output out;
 };
 Drawn DrawNote(const std::string& text, SCALE_Rect frame) {
-    NOTE_Show(text, kNow);
-    Drawn drawn{NOTE_Rect(frame, kNow),
-                {frame.w, frame.h, std::vector<std::uint32_t>(frame.w * frame.h, kUntouched)}};
+    NOTE_Show(text, NOW);
+    Drawn drawn{NOTE_Rect(frame, NOW),
+                {frame.w, frame.h, std::vector<std::uint32_t>(frame.w * frame.h, UNTOUCHED)}};
     NOTE_Draw(drawn.out.pixels.data(), frame.w * 4, drawn.rect, true, nullptr, 0);
     return drawn;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint32_t kUntouched = 0xA5A5A5A5;
+constexpr std::uint32_t UNTOUCHED = 0xA5A5A5A5;
 
 bool SameRect(const SCALE_Rect& a, const SCALE_Rect& b) {
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
@@ -40,7 +40,7 @@ Scaled Make(const Size& size) {
     }
     s.area = SCALE_Rect{3, 2, size.dest_w, size.dest_h};
     s.dest_stride = size.dest_w + 7;
-    s.dest.assign(std::size_t(s.dest_stride) * (size.dest_h + 5), kUntouched);
+    s.dest.assign(std::size_t(s.dest_stride) * (size.dest_h + 5), UNTOUCHED);
     s.column_of.resize(std::size_t(size.dest_w));
     SCALE_MapColumns(size.src_w, size.dest_w, s.column_of.data());
     return s;
@@ -54,7 +54,7 @@ SCALE_Rect Scale(Scaled& s, const Size& size, int x0, int x1, int y0, int y1) {
     return SCALE_Rows(source, target, x0, x1, y0, y1);
 }
 
-const Size kSizes[] = {
+const Size SIZES[] = {
     {640, 480, 640, 480},    // 1:1
     {640, 480, 1280, 960},   // 2x
     {640, 480, 1024, 768},   // 1.6x
@@ -70,7 +70,7 @@ const Size kSizes[] = {
 };
 
 TEST(Scale, EveryDestinationPixelShowsTheSourcePixelItMapsTo) {
-    for (const Size& size : kSizes) {
+    for (const Size& size : SIZES) {
         SCOPED_TRACE(testing::Message() << size.dest_w << "x" << size.dest_h);
         Scaled s = Make(size);
         SCALE_Rect written = Scale(s, size, 0, size.src_w, 0, size.src_h);
@@ -82,7 +82,7 @@ TEST(Scale, EveryDestinationPixelShowsTheSourcePixelItMapsTo) {
             for (int x = 0; x < s.dest_stride; ++x) {
                 const bool inside = x >= s.area.x && x < s.area.x + size.dest_w && y >= s.area.y &&
                                     y < s.area.y + size.dest_h;
-                std::uint32_t want = kUntouched;
+                std::uint32_t want = UNTOUCHED;
                 if (inside) {
                     const int sx = SCALE_Source(x - s.area.x, size.dest_w, size.src_w);
                     const int sy = SCALE_Source(y - s.area.y, size.dest_h, size.src_h);
@@ -97,7 +97,7 @@ TEST(Scale, EveryDestinationPixelShowsTheSourcePixelItMapsTo) {
 // A part of the source (the rows and columns that changed) goes exactly where those lines
 // show, and nowhere else.
 TEST(Scale, APartOfTheSourceWritesExactlyTheLinesThatShowIt) {
-    for (const Size& size : kSizes) {
+    for (const Size& size : SIZES) {
         SCOPED_TRACE(testing::Message() << size.dest_w << "x" << size.dest_h);
         Scaled s = Make(size);
         const int x0 = size.src_w / 3;
@@ -116,7 +116,7 @@ TEST(Scale, APartOfTheSourceWritesExactlyTheLinesThatShowIt) {
                 ASSERT_EQ(shows, in_rect) << x << "," << y;
                 const std::uint32_t got =
                     s.dest[std::size_t(y + s.area.y) * s.dest_stride + x + s.area.x];
-                ASSERT_EQ(got, shows ? s.src[std::size_t(sy) * size.src_w + sx] : kUntouched)
+                ASSERT_EQ(got, shows ? s.src[std::size_t(sy) * size.src_w + sx] : UNTOUCHED)
                     << x << "," << y;
             }
         }
@@ -124,7 +124,7 @@ TEST(Scale, APartOfTheSourceWritesExactlyTheLinesThatShowIt) {
 }
 
 TEST(Scale, FirstShowingIsTheInverseOfTheMapping) {
-    for (const Size& size : kSizes) {
+    for (const Size& size : SIZES) {
         for (int src = 0; src <= size.src_w; ++src) {
             const int first = SCALE_FirstShowing(src, size.src_w, size.dest_w);
             // Every destination line before it shows an earlier source line, it and after a

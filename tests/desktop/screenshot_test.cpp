@@ -29,10 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // 2026-12-18 18:15:00 UTC.
-constexpr std::time_t kWhen = 1797617700;
-constexpr int kWidth = 7;
-constexpr int kHeight = 5;
-constexpr int kPitch = 40;  // wider than the row, as surfaces are
+constexpr std::time_t WHEN = 1797617700;
+constexpr int WIDTH = 7;
+constexpr int HEIGHT = 5;
+constexpr int PITCH = 40;  // wider than the row, as surfaces are
 
 class Screenshot : public testing::Test {
   protected:
@@ -42,10 +42,10 @@ class Screenshot : public testing::Test {
         char templ[] = "/tmp/shot-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
         dir = fs::canonical(templ);
-        frame.assign(kPitch / 4 * kHeight, 0xDEADBEEF);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                frame[y * kPitch / 4 + x] =
+        frame.assign(PITCH / 4 * HEIGHT, 0xDEADBEEF);
+        for (int y = 0; y < HEIGHT; ++y) {
+            for (int x = 0; x < WIDTH; ++x) {
+                frame[y * PITCH / 4 + x] =
                     static_cast<std::uint32_t>(x * 0x230000 + y * 0x3100 + x * y + 7);
             }
         }
@@ -53,7 +53,7 @@ class Screenshot : public testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     bool Save(std::string* line) {
-        return PNGFILE_Save(dir.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, line);
+        return PNGFILE_Save(dir.c_str(), WHEN, frame.data(), PITCH, WIDTH, HEIGHT, line);
     }
 
     fs::path dir;
@@ -69,17 +69,17 @@ TEST_F(Screenshot, SavesTheFramesExactPixelsUnderADatedNameAndSaysWhere) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
-    ASSERT_EQ(image.width, static_cast<png_uint_32>(kWidth));
-    ASSERT_EQ(image.height, static_cast<png_uint_32>(kHeight));
+    ASSERT_EQ(image.width, static_cast<png_uint_32>(WIDTH));
+    ASSERT_EQ(image.height, static_cast<png_uint_32>(HEIGHT));
     // Stored without alpha: the frame's top byte (0 in the program's words) is no transparency.
     EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, 0u);
     image.format = PNG_FORMAT_RGB;
     std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
     ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const std::uint8_t* p = &rgb[(y * kWidth + x) * 3];
-            std::uint32_t word = frame[y * kPitch / 4 + x] & 0xFFFFFF;
+    for (int y = 0; y < HEIGHT; ++y) {
+        for (int x = 0; x < WIDTH; ++x) {
+            const std::uint8_t* p = &rgb[(y * WIDTH + x) * 3];
+            std::uint32_t word = frame[y * PITCH / 4 + x] & 0xFFFFFF;
             ASSERT_EQ(static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]), word)
                 << x << "," << y;
         }
@@ -87,9 +87,9 @@ TEST_F(Screenshot, SavesTheFramesExactPixelsUnderADatedNameAndSaysWhere) {
 }
 
 TEST_F(Screenshot, TheSecondShotOfASecondIsNumberedTwo) {
-    EXPECT_EQ(SHOT_Name(kWhen, 1), "bandroll-20261218-181500.png");
-    EXPECT_EQ(SHOT_Name(kWhen, 2), "bandroll-20261218-181500-2.png");
-    EXPECT_EQ(SHOT_Name(kWhen, SHOT_MAX_SAME_SECOND), "bandroll-20261218-181500-999.png");
+    EXPECT_EQ(SHOT_Name(WHEN, 1), "bandroll-20261218-181500.png");
+    EXPECT_EQ(SHOT_Name(WHEN, 2), "bandroll-20261218-181500-2.png");
+    EXPECT_EQ(SHOT_Name(WHEN, SHOT_MAX_SAME_SECOND), "bandroll-20261218-181500-999.png");
     std::string line;
     ASSERT_TRUE(Save(&line));
     ASSERT_TRUE(Save(&line));
@@ -117,7 +117,7 @@ TEST_F(Screenshot, NothingWritableSaysSoAndLeavesNoFile) {
     fs::path file = dir / "not-a-dir";
     { std::ofstream(file) << "x"; }
     std::string line;
-    EXPECT_FALSE(PNGFILE_Save(file.c_str(), kWhen, frame.data(), kPitch, kWidth, kHeight, &line));
+    EXPECT_FALSE(PNGFILE_Save(file.c_str(), WHEN, frame.data(), PITCH, WIDTH, HEIGHT, &line));
     // Not "exists": no other name is tried, and the reason is the system's own.
     EXPECT_EQ(line, "Screenshot not saved: cannot write in " + file.string() + " (" +
                         std::strerror(ENOTDIR) + ")");
@@ -136,13 +136,13 @@ std::vector<std::uint32_t> Noise(int width, int height) {
     return noise;
 }
 
-constexpr int kNoiseSide = 128;
+constexpr int NOISE_SIDE = 128;
 
 // A write that fails past the file-size limit (SIGXFSZ left as it comes: by default it would
 // end the process) leaves no partial file behind, says the system's reason and lets the next
 // shot succeed: before the first byte, and in the middle of the PNG.
 TEST_F(Screenshot, AWritePastTheFileSizeLimitFailsAsAnErrorAndLeavesNoFile) {
-    const std::vector<std::uint32_t> noise = Noise(kNoiseSide, kNoiseSide);
+    const std::vector<std::uint32_t> noise = Noise(NOISE_SIDE, NOISE_SIDE);
     for (rlim_t limit : {rlim_t{0}, rlim_t{16}, rlim_t{8192}}) {
         SCOPED_TRACE(limit);
         rlimit saved{};
@@ -152,8 +152,8 @@ TEST_F(Screenshot, AWritePastTheFileSizeLimitFailsAsAnErrorAndLeavesNoFile) {
         ASSERT_EQ(std::signal(SIGXFSZ, SIG_DFL), SIG_DFL);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
         std::string line;
-        const bool saved_shot = PNGFILE_Save(dir.c_str(), kWhen, noise.data(), kNoiseSide * 4,
-                                             kNoiseSide, kNoiseSide, &line);
+        const bool saved_shot = PNGFILE_Save(dir.c_str(), WHEN, noise.data(), NOISE_SIDE * 4,
+                                             NOISE_SIDE, NOISE_SIDE, &line);
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_FALSE(saved_shot);
         const std::string path = (dir / "bandroll-20261218-181500.png").string();
@@ -218,9 +218,9 @@ TEST_F(Screenshot, AFullDiskSaysTheSystemsReasonAndLeavesNoFile) {
     std::string line;
     bool ok = false;
     auto body = [](const fs::path& folder, std::string* said) {
-        const std::vector<std::uint32_t> noise = Noise(kNoiseSide, kNoiseSide);
-        const bool saved = PNGFILE_Save(folder.c_str(), kWhen, noise.data(), kNoiseSide * 4,
-                                        kNoiseSide, kNoiseSide, said);
+        const std::vector<std::uint32_t> noise = Noise(NOISE_SIDE, NOISE_SIDE);
+        const bool saved = PNGFILE_Save(folder.c_str(), WHEN, noise.data(), NOISE_SIDE * 4,
+                                        NOISE_SIDE, NOISE_SIDE, said);
         return !saved && fs::is_empty(folder);
     };
     if (!InFullFolder(dir, body, &line, &ok)) {

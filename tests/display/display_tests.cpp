@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr int kRowBytes = kWidth * 4;
-constexpr std::size_t kFrameBytes = std::size_t{kRowBytes} * kHeight;
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr int ROW_BYTES = WIDTH * 4;
+constexpr std::size_t FRAME_BYTES = std::size_t{ROW_BYTES} * HEIGHT;
 
 LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -35,12 +35,12 @@ class Display : public ::testing::Test {
         wc.lpfnWndProc = TestProc;
         wc.lpszClassName = "display-test";
         ASSERT_NE(RegisterClassA(&wc), 0);
-        hwnd = CreateWindowExA(0, "display-test", "", WS_POPUP, 0, 0, kWidth, kHeight, nullptr,
+        hwnd = CreateWindowExA(0, "display-test", "", WS_POPUP, 0, 0, WIDTH, HEIGHT, nullptr,
                                nullptr, nullptr, nullptr);
         ASSERT_NE(hwnd, nullptr);
-        picture.resize(kFrameBytes);
+        picture.resize(FRAME_BYTES);
         for (std::size_t i = 0; i < picture.size(); ++i) {
-            picture[i] = static_cast<std::uint8_t>(i * 7 + i / kRowBytes);
+            picture[i] = static_cast<std::uint8_t>(i * 7 + i / ROW_BYTES);
         }
         Framebuffer = picture.data();
     }
@@ -49,7 +49,7 @@ class Display : public ::testing::Test {
         FAKE_Reset();
     }
 
-    void Init() { ASSERT_EQ(DDRAW_Init(kWidth, kHeight, 32, hwnd), 1); }
+    void Init() { ASSERT_EQ(DDRAW_Init(WIDTH, HEIGHT, 32, hwnd), 1); }
 
     void Frame() {
         DDRAW_Present();
@@ -57,8 +57,8 @@ class Display : public ::testing::Test {
     }
 
     std::vector<std::uint32_t> PictureWords() const {
-        std::vector<std::uint32_t> words(kFrameBytes / 4);
-        std::memcpy(words.data(), picture.data(), kFrameBytes);
+        std::vector<std::uint32_t> words(FRAME_BYTES / 4);
+        std::memcpy(words.data(), picture.data(), FRAME_BYTES);
         return words;
     }
 
@@ -66,7 +66,7 @@ class Display : public ::testing::Test {
     std::vector<std::uint8_t> BackBuffer(int pitch) {
         auto* memory = static_cast<std::uint8_t*>(DDRAW_Lock());
         EXPECT_NE(memory, nullptr);
-        std::vector<std::uint8_t> bytes(memory, memory + std::size_t(pitch) * kHeight);
+        std::vector<std::uint8_t> bytes(memory, memory + std::size_t(pitch) * HEIGHT);
         DDRAW_Unlock();
         return bytes;
     }
@@ -94,7 +94,7 @@ TEST_F(Display, EachFailedStartupStepShowsItsBoxAndStops) {
         SetUp();
         FAKE_FailCall(steps[failing].call, DDERR_GENERIC);
 
-        EXPECT_EQ(DDRAW_Init(kWidth, kHeight, 32, hwnd), 0);
+        EXPECT_EQ(DDRAW_Init(WIDTH, HEIGHT, 32, hwnd), 0);
 
         ASSERT_EQ(FAKE_Boxes().size(), 1u);
         EXPECT_EQ(FAKE_Boxes()[0].owner, hwnd);
@@ -109,7 +109,7 @@ TEST_F(Display, EachFailedStartupStepShowsItsBoxAndStops) {
 }
 
 TEST_F(Display, ModeTheDeviceCannotShowIsReportedAsSuch) {
-    EXPECT_EQ(DDRAW_Init(kWidth, kHeight, 16, hwnd), 0);
+    EXPECT_EQ(DDRAW_Init(WIDTH, HEIGHT, 16, hwnd), 0);
     ASSERT_EQ(FAKE_Boxes().size(), 1u);
     EXPECT_EQ(FAKE_Boxes()[0].text, "Video mode not found\n");
 }
@@ -127,19 +127,19 @@ TEST_F(Display, SuccessfulStartupShowsNothingAndPresentsTheFramebuffer) {
 }
 
 TEST_F(Display, WidePitchPutsRowsOnPitchBoundariesAndLeavesTheGapsAlone) {
-    constexpr int kPitch = kRowBytes + 136;
-    FAKE_SetPitch(kPitch);
+    constexpr int PITCH = ROW_BYTES + 136;
+    FAKE_SetPitch(PITCH);
     Init();
-    EXPECT_EQ(DDRAW_GetPitch(), kPitch);
+    EXPECT_EQ(DDRAW_GetPitch(), PITCH);
 
     DDRAW_Present();
     EXPECT_EQ(FAKE_LockBalance(), 0);
-    std::vector<std::uint8_t> back = BackBuffer(kPitch);
-    for (int row = 0; row < kHeight; ++row) {
-        const std::uint8_t* line = back.data() + std::size_t(row) * kPitch;
-        ASSERT_EQ(std::memcmp(line, picture.data() + std::size_t(row) * kRowBytes, kRowBytes), 0)
+    std::vector<std::uint8_t> back = BackBuffer(PITCH);
+    for (int row = 0; row < HEIGHT; ++row) {
+        const std::uint8_t* line = back.data() + std::size_t(row) * PITCH;
+        ASSERT_EQ(std::memcmp(line, picture.data() + std::size_t(row) * ROW_BYTES, ROW_BYTES), 0)
             << "row " << row;
-        for (int gap = kRowBytes; gap < kPitch; ++gap) {
+        for (int gap = ROW_BYTES; gap < PITCH; ++gap) {
             ASSERT_EQ(line[gap], FAKE_FILL_BYTE) << "row " << row << " byte " << gap;
         }
     }
@@ -153,7 +153,7 @@ TEST_F(Display, PitchBelowARowSkipsTheFrameAndUnlocks) {
         bool pitch_lock_fails;
     };
     const Case cases[] = {
-        {0, false}, {4, false}, {kRowBytes - 4, false}, {-kRowBytes, false}, {kRowBytes, true}};
+        {0, false}, {4, false}, {ROW_BYTES - 4, false}, {-ROW_BYTES, false}, {ROW_BYTES, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "pitch " << c.pitch << " lock fails " << c.pitch_lock_fails);
@@ -166,8 +166,8 @@ TEST_F(Display, PitchBelowARowSkipsTheFrameAndUnlocks) {
         }
         DDRAW_Present();
         EXPECT_EQ(FAKE_LockBalance(), 0);
-        std::vector<std::uint8_t> back = BackBuffer(kRowBytes);
-        EXPECT_EQ(back, std::vector<std::uint8_t>(kFrameBytes, FAKE_FILL_BYTE));
+        std::vector<std::uint8_t> back = BackBuffer(ROW_BYTES);
+        EXPECT_EQ(back, std::vector<std::uint8_t>(FRAME_BYTES, FAKE_FILL_BYTE));
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(Display, FrameLockThatFailsCopiesAndUnlocksNothing) {
     EXPECT_EQ(FAKE_CallCount("Lock"), locks + 2);
     EXPECT_EQ(FAKE_CallCount("Unlock"), 1u);
     EXPECT_EQ(FAKE_LockBalance(), 0);
-    EXPECT_EQ(BackBuffer(kRowBytes), std::vector<std::uint8_t>(kFrameBytes, FAKE_FILL_BYTE));
+    EXPECT_EQ(BackBuffer(ROW_BYTES), std::vector<std::uint8_t>(FRAME_BYTES, FAKE_FILL_BYTE));
 }
 
 TEST_F(Display, FlipRetriesWhileStillDrawingAndStopsOnOtherErrors) {
@@ -202,7 +202,7 @@ TEST_F(Display, LossNeverPutsAnUndrawnOrAnOlderFrameOnScreen) {
     FAKE_KeepFrames(8);
     Init();
     auto draw = [&](std::uint32_t word) {
-        for (std::size_t i = 0; i < kFrameBytes; i += 4) {
+        for (std::size_t i = 0; i < FRAME_BYTES; i += 4) {
             std::memcpy(picture.data() + i, &word, 4);
         }
     };
@@ -288,7 +288,7 @@ TEST_F(Overlay, TextLandsOnThePresentedPictureBeforeTheFlip) {
     for (int row = 0; row < FAKE_GLYPH_HEIGHT; ++row) {
         for (int col = 0; col < static_cast<int>(text.size()) * FAKE_GLYPH_WIDTH; ++col) {
             if (FAKE_GlyphCovers(text[col / FAKE_GLYPH_WIDTH], col % FAKE_GLYPH_WIDTH, row)) {
-                expected[row * kWidth + col] = 0x00FFFFFF;
+                expected[row * WIDTH + col] = 0x00FFFFFF;
             }
         }
     }

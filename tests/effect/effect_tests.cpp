@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kPixels = 640 * 480;
-constexpr std::size_t kFileBytes = std::size_t{kPixels} * 3;
-constexpr std::size_t kFrameBytes = std::size_t{kPixels} * 4;
-constexpr std::uint32_t kMissing = 0xFFFFFFFF;
+constexpr int WIDTH = 640;
+constexpr int PIXELS = 640 * 480;
+constexpr std::size_t FILE_BYTES = std::size_t{PIXELS} * 3;
+constexpr std::size_t FRAME_BYTES = std::size_t{PIXELS} * 4;
+constexpr std::uint32_t MISSING = 0xFFFFFFFF;
 
 // While set, nothrow array allocations fail, as when memory has run out.
 bool FailNothrowArrayNew = false;
@@ -42,8 +42,8 @@ namespace {
 
 // Distinct 24-bit pixel values (odd multiplier, so a bijection), so any misplaced pixel shows.
 std::vector<std::uint32_t> Picture() {
-    std::vector<std::uint32_t> words(kPixels);
-    for (int i = 0; i < kPixels; ++i) {
+    std::vector<std::uint32_t> words(PIXELS);
+    for (int i = 0; i < PIXELS; ++i) {
         words[i] = (std::uint32_t(i) * 2654435761u) & 0xFFFFFFu;
     }
     return words;
@@ -66,13 +66,13 @@ void WriteImage(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<std::uint32_t> Words(const std::vector<std::uint8_t>& frame) {
-    std::vector<std::uint32_t> words(kPixels);
-    std::memcpy(words.data(), frame.data(), kFrameBytes);
+    std::vector<std::uint32_t> words(PIXELS);
+    std::memcpy(words.data(), frame.data(), FRAME_BYTES);
     return words;
 }
 
 std::uint32_t At(const std::vector<std::uint32_t>& words, int row, int col) {
-    return words[row * kWidth + col];
+    return words[row * WIDTH + col];
 }
 
 // The roll as its rule: inside the rectangle new[r][c] = old[(r + offset) mod h][c] with offset
@@ -88,8 +88,7 @@ std::vector<std::uint32_t> Rolled(const std::vector<std::uint32_t>& old, int lef
     const long long offset = (count % h + h) % h;
     for (int r = 0; r < h; ++r) {
         for (int c = 0; c < w; ++c) {
-            result[(top + r) * kWidth + left + c] =
-                old[(top + (r + offset) % h) * kWidth + left + c];
+            result[(top + r) * WIDTH + left + c] = old[(top + (r + offset) % h) * WIDTH + left + c];
         }
     }
     return result;
@@ -104,7 +103,7 @@ testing::AssertionResult SameFrame(const std::vector<std::uint32_t>& actual,
                                    const std::vector<std::uint32_t>& expected) {
     int differing = 0;
     int first = -1;
-    for (int i = 0; i < kPixels; ++i) {
+    for (int i = 0; i < PIXELS; ++i) {
         if (actual[i] != expected[i]) {
             first = first < 0 ? i : first;
             ++differing;
@@ -114,8 +113,8 @@ testing::AssertionResult SameFrame(const std::vector<std::uint32_t>& actual,
         return testing::AssertionSuccess();
     }
     return testing::AssertionFailure()
-           << differing << " pixels differ, first at row " << first / kWidth << " column "
-           << first % kWidth << ": 0x" << std::hex << actual[first] << " instead of 0x"
+           << differing << " pixels differ, first at row " << first / WIDTH << " column "
+           << first % WIDTH << ": 0x" << std::hex << actual[first] << " instead of 0x"
            << expected[first];
 }
 
@@ -138,7 +137,7 @@ class EffectTest : public testing::Test {
 
     std::filesystem::path home_;
     std::filesystem::path dir_;
-    std::vector<std::uint8_t> frame_ = std::vector<std::uint8_t>(kFrameBytes);
+    std::vector<std::uint8_t> frame_ = std::vector<std::uint8_t>(FRAME_BYTES);
 };
 
 TEST_F(EffectTest, PacksRedGreenBlueIntoLittleEndianWords) {
@@ -160,13 +159,13 @@ TEST_F(EffectTest, LoadsWhatTheFileHoldsAndMissingPixelsAsAllOnes) {
         std::size_t size;
         const char* note;  // on standard error
     } cases[] = {
-        {"whole file", kFileBytes, ""},
-        {"one byte short", kFileBytes - 1,
+        {"whole file", FILE_BYTES, ""},
+        {"one byte short", FILE_BYTES - 1,
          "image.raw: 921599 of 921600 bytes read, the rest of the picture is white\n"},
         {"empty", 0, "image.raw: 0 of 921600 bytes read, the rest of the picture is white\n"},
         {"cut inside a pixel", 1000,
          "image.raw: 1000 of 921600 bytes read, the rest of the picture is white\n"},
-        {"extra bytes", kFileBytes + 100, ""},
+        {"extra bytes", FILE_BYTES + 100, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,9 +176,9 @@ TEST_F(EffectTest, LoadsWhatTheFileHoldsAndMissingPixelsAsAllOnes) {
         ASSERT_EQ(FFX_Init(frame_.data()), 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.note);
         std::vector<std::uint32_t> expected = picture;
-        for (int i = 0; i < kPixels; ++i) {
+        for (int i = 0; i < PIXELS; ++i) {
             if (std::size_t(i) * 3 + 3 > c.size) {
-                expected[i] = kMissing;
+                expected[i] = MISSING;
             }
         }
         EXPECT_TRUE(SameFrame(Words(frame_), expected));

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
 
 std::vector<char> Read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,7 +60,7 @@ std::string Lines(const char* build) {
     return text;
 }
 
-constexpr const char* kBuilds[] = {"desktop", "windows", "web"};
+constexpr const char* BUILDS[] = {"desktop", "windows", "web"};
 
 class Generator : public testing::Test {
   protected:
@@ -77,10 +77,10 @@ class Generator : public testing::Test {
 
 // A screenshot tells the roll only if no two rows of the band look alike.
 void ExpectBandRowsDiffer(const std::vector<char>& picture) {
-    ASSERT_EQ(picture.size(), std::size_t{kWidth} * kHeight * 3);
+    ASSERT_EQ(picture.size(), std::size_t{WIDTH} * HEIGHT * 3);
     std::set<std::string> rows;
     for (int y = FFX_BAND_TOP; y < FFX_BAND_BOTTOM; ++y) {
-        const std::size_t start = (std::size_t{std::size_t(y)} * kWidth + FFX_BAND_LEFT) * 3;
+        const std::size_t start = (std::size_t{std::size_t(y)} * WIDTH + FFX_BAND_LEFT) * 3;
         const std::string row(&picture[start], (FFX_BAND_RIGHT - FFX_BAND_LEFT) * 3);
         EXPECT_TRUE(rows.insert(row).second) << "band row " << y << " repeats an earlier one";
     }
@@ -126,17 +126,17 @@ TEST(DefaultPicture, EachBuildTellsItsOwnKeysAndWayToAPicture) {
 // Every build's picture is the same outside the panel's text and tells the roll inside it.
 TEST_F(Generator, EachBuildsPictureDiffersOnlyInTheBand) {
     std::vector<std::vector<char>> pictures;
-    for (const char* build : kBuilds) {
+    for (const char* build : BUILDS) {
         SCOPED_TRACE(build);
         const std::filesystem::path out = dir_ / (std::string(build) + ".raw");
         ASSERT_EQ(Draw(out, BANDROLL_FONT_REGULAR, BANDROLL_FONT_BOLD, dir_ / "err", build), 0);
         pictures.push_back(Read(out));
         ExpectBandRowsDiffer(pictures.back());
     }
-    const std::size_t bandStart = std::size_t{FFX_BAND_TOP} * kWidth * 3;
-    const std::size_t bandEnd = std::size_t{FFX_BAND_BOTTOM} * kWidth * 3;
+    const std::size_t bandStart = std::size_t{FFX_BAND_TOP} * WIDTH * 3;
+    const std::size_t bandEnd = std::size_t{FFX_BAND_BOTTOM} * WIDTH * 3;
     for (std::size_t i = 1; i < pictures.size(); ++i) {
-        SCOPED_TRACE(kBuilds[i]);
+        SCOPED_TRACE(BUILDS[i]);
         EXPECT_TRUE(
             std::equal(pictures[0].begin(), pictures[0].begin() + bandStart, pictures[i].begin()));
         EXPECT_TRUE(std::equal(pictures[0].begin() + bandEnd, pictures[0].end(),

@@ -144,16 +144,16 @@ TEST_F(SurfacesTest, LostSurfacesRefuseUntilRestored) {
 }
 
 TEST_F(SurfacesTest, RestoreKeepsTheFrameOnScreenInBothBuffersAtTheNewPitch) {
-    constexpr DWORD kW = 8, kH = 3;
-    const std::vector<std::uint32_t> shown(kW * kH, 0x00A1A2A3);
+    constexpr DWORD W = 8, H = 3;
+    const std::vector<std::uint32_t> shown(W * H, 0x00A1A2A3);
     for (bool supplied : {false, true})
-        for (LONG pitch : {LONG{kW * 4}, LONG{kW * 4 + 8}, LONG{kW * 4 + 40}}) {
+        for (LONG pitch : {LONG{W * 4}, LONG{W * 4 + 8}, LONG{W * 4 + 40}}) {
             SCOPED_TRACE(testing::Message() << "pitch after the loss " << pitch
                                             << (supplied ? ", memory the backend's" : ""));
             FAKE_Reset();
             FAKE_SupplyChainMemory(supplied);
-            FAKE_SetPitch(kW * 4 + 8);
-            MakeChain(kW, kH);
+            FAKE_SetPitch(W * 4 + 8);
+            MakeChain(W, H);
             Fill(back, 0x00A1A2A3);
             ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
             Fill(back, 0x00B1B2B3);  // drawn, never shown: an older frame than the one on screen
@@ -164,11 +164,11 @@ TEST_F(SurfacesTest, RestoreKeepsTheFrameOnScreenInBothBuffersAtTheNewPitch) {
             for (IDirectDrawSurface7* s : {primary, back}) {
                 DDSURFACEDESC2 desc = Lock(s);
                 EXPECT_EQ(desc.lPitch, pitch);
-                for (DWORD y = 0; y < kH; ++y) {
+                for (DWORD y = 0; y < H; ++y) {
                     const BYTE* row = static_cast<BYTE*>(desc.lpSurface) + y * pitch;
-                    EXPECT_EQ(Bytes(row, kW * 4), Bytes(shown.data(), kW * 4)) << "row " << y;
-                    EXPECT_EQ(Bytes(row + kW * 4, pitch - kW * 4),
-                              std::vector<BYTE>(pitch - kW * 4, FAKE_FILL_BYTE))
+                    EXPECT_EQ(Bytes(row, W * 4), Bytes(shown.data(), W * 4)) << "row " << y;
+                    EXPECT_EQ(Bytes(row + W * 4, pitch - W * 4),
+                              std::vector<BYTE>(pitch - W * 4, FAKE_FILL_BYTE))
                         << "padding of row " << y;
                 }
                 s->Unlock(nullptr);

@@ -6,18 +6,18 @@
 
 namespace {
 
-constexpr DWORD kWidth = 96;
-constexpr DWORD kHeight = 24;
-constexpr LONG kPitch = kWidth * 4 + 32;  // padding after each row must never be written
-constexpr std::uint32_t kBackground = 0x00123456;
+constexpr DWORD WIDTH = 96;
+constexpr DWORD HEIGHT = 24;
+constexpr LONG PITCH = WIDTH * 4 + 32;  // padding after each row must never be written
+constexpr std::uint32_t BACKGROUND = 0x00123456;
 
 class TextTest : public PlatformTest {
   protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        FAKE_SetPitch(kPitch);
-        MakeChain(kWidth, kHeight);
-        Fill(back, kBackground);
+        FAKE_SetPitch(PITCH);
+        MakeChain(WIDTH, HEIGHT);
+        Fill(back, BACKGROUND);
     }
 
     // Draws text at (x, y) on the back buffer with the given mode and colour.
@@ -34,10 +34,10 @@ class TextTest : public PlatformTest {
     // Pixels of the back buffer's visible rows, packed.
     std::vector<std::uint32_t> Pixels() {
         DDSURFACEDESC2 desc = Lock(back);
-        std::vector<std::uint32_t> pixels(kWidth * kHeight);
-        for (DWORD y = 0; y < kHeight; ++y) {
-            std::memcpy(&pixels[y * kWidth], static_cast<BYTE*>(desc.lpSurface) + y * kPitch,
-                        kWidth * 4);
+        std::vector<std::uint32_t> pixels(WIDTH * HEIGHT);
+        for (DWORD y = 0; y < HEIGHT; ++y) {
+            std::memcpy(&pixels[y * WIDTH], static_cast<BYTE*>(desc.lpSurface) + y * PITCH,
+                        WIDTH * 4);
         }
         back->Unlock(nullptr);
         return pixels;
@@ -46,9 +46,9 @@ class TextTest : public PlatformTest {
     bool PaddingUntouched() {
         DDSURFACEDESC2 desc = Lock(back);
         bool untouched = true;
-        for (DWORD y = 0; y < kHeight; ++y) {
-            const BYTE* row = static_cast<BYTE*>(desc.lpSurface) + y * kPitch;
-            untouched &= std::all_of(row + kWidth * 4, row + kPitch,
+        for (DWORD y = 0; y < HEIGHT; ++y) {
+            const BYTE* row = static_cast<BYTE*>(desc.lpSurface) + y * PITCH;
+            untouched &= std::all_of(row + WIDTH * 4, row + PITCH,
                                      [](BYTE b) { return b == FAKE_FILL_BYTE; });
         }
         back->Unlock(nullptr);
@@ -59,17 +59,17 @@ class TextTest : public PlatformTest {
     // glyphs in the ink word, the rest of each cell white when opaque, clipped to the surface.
     static std::vector<std::uint32_t> Expected(int x, int y, const char* text, int mode,
                                                std::uint32_t ink) {
-        std::vector<std::uint32_t> pixels(kWidth * kHeight, kBackground);
+        std::vector<std::uint32_t> pixels(WIDTH * HEIGHT, BACKGROUND);
         const int width = static_cast<int>(std::strlen(text)) * FAKE_GLYPH_WIDTH;
         for (int row = 0; row < FAKE_GLYPH_HEIGHT; ++row) {
             for (int col = 0; col < width; ++col) {
                 const int px = x + col;
                 const int py = y + row;
-                if (px < 0 || py < 0 || px >= static_cast<int>(kWidth) ||
-                    py >= static_cast<int>(kHeight)) {
+                if (px < 0 || py < 0 || px >= static_cast<int>(WIDTH) ||
+                    py >= static_cast<int>(HEIGHT)) {
                     continue;
                 }
-                std::uint32_t& p = pixels[py * kWidth + px];
+                std::uint32_t& p = pixels[py * WIDTH + px];
                 if (FAKE_GlyphCovers(text[col / FAKE_GLYPH_WIDTH], col % FAKE_GLYPH_WIDTH, row)) {
                     p = ink;
                 } else if (mode == OPAQUE) {
@@ -82,7 +82,7 @@ class TextTest : public PlatformTest {
 
     int Changed(const std::vector<std::uint32_t>& pixels) {
         return static_cast<int>(std::count_if(pixels.begin(), pixels.end(),
-                                              [](std::uint32_t p) { return p != kBackground; }));
+                                              [](std::uint32_t p) { return p != BACKGROUND; }));
     }
 };
 
@@ -99,7 +99,7 @@ TEST_F(TextTest, GlyphsTakeTheTextColourAndOpaqueFillsTheirBoxWithWhite) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.color << " mode " << c.mode);
-        Fill(back, kBackground);
+        Fill(back, BACKGROUND);
         ASSERT_TRUE(Draw(4, 2, "Hg 1", c.mode, c.color));
         EXPECT_EQ(Pixels(), Expected(4, 2, "Hg 1", c.mode, c.word));
         EXPECT_TRUE(PaddingUntouched());
@@ -112,10 +112,10 @@ TEST_F(TextTest, TextIsClippedAtEveryEdge) {
         bool shows;
     } cases[] = {
         {-9, -7, true},
-        {static_cast<int>(kWidth) - 12, static_cast<int>(kHeight) - 9, true},
-        {-5, static_cast<int>(kHeight) - 5, true},
-        {static_cast<int>(kWidth) - 5, -10, true},
-        {static_cast<int>(kWidth), 0, false},
+        {static_cast<int>(WIDTH) - 12, static_cast<int>(HEIGHT) - 9, true},
+        {-5, static_cast<int>(HEIGHT) - 5, true},
+        {static_cast<int>(WIDTH) - 5, -10, true},
+        {static_cast<int>(WIDTH), 0, false},
         {-1000, 0, false},
         {0, -1000, false},
         {1 << 30, 1 << 30, false},
@@ -123,7 +123,7 @@ TEST_F(TextTest, TextIsClippedAtEveryEdge) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
-        Fill(back, kBackground);
+        Fill(back, BACKGROUND);
         ASSERT_TRUE(Draw(c.x, c.y, "WWWWWW", OPAQUE, 0x000000FF));
         const std::vector<std::uint32_t> pixels = Pixels();
         EXPECT_EQ(Changed(pixels) > 0, c.shows);

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr std::size_t kFrameBytes = std::size_t{kWidth} * kHeight * 4;
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr std::size_t FRAME_BYTES = std::size_t{WIDTH} * HEIGHT * 4;
 
 // The shell's Framebuffer allocation can be made to fail (the test links with --wrap=malloc).
 bool fail_framebuffer_malloc = false;
@@ -32,7 +32,7 @@ bool fail_framebuffer_malloc = false;
 
 extern "C" void* __real_malloc(std::size_t size);
 extern "C" void* __wrap_malloc(std::size_t size) {
-    if (fail_framebuffer_malloc && size == kFrameBytes) {
+    if (fail_framebuffer_malloc && size == FRAME_BYTES) {
         fail_framebuffer_malloc = false;
         return nullptr;
     }
@@ -50,16 +50,16 @@ std::uint32_t PicturePixel(int row, int column) {
 std::vector<std::uint32_t> Rolled(int count) {
     const int h = FFX_BAND_BOTTOM - FFX_BAND_TOP;
     const int offset = count % h;
-    std::vector<std::uint32_t> frame(std::size_t{kWidth} * kHeight);
-    for (int row = 0; row < kHeight; ++row) {
-        for (int column = 0; column < kWidth; ++column) {
+    std::vector<std::uint32_t> frame(std::size_t{WIDTH} * HEIGHT);
+    for (int row = 0; row < HEIGHT; ++row) {
+        for (int column = 0; column < WIDTH; ++column) {
             int source = row;
             bool in_band = row >= FFX_BAND_TOP && row < FFX_BAND_BOTTOM &&
                            column >= FFX_BAND_LEFT && column < FFX_BAND_RIGHT;
             if (in_band) {
                 source = FFX_BAND_TOP + (row - FFX_BAND_TOP + offset) % h;
             }
-            frame[std::size_t(row) * kWidth + column] = PicturePixel(source, column);
+            frame[std::size_t(row) * WIDTH + column] = PicturePixel(source, column);
         }
     }
     return frame;
@@ -91,8 +91,8 @@ class Shell : public ::testing::Test {
     static void WritePicture() {
         std::FILE* file = std::fopen("image.raw", "wb");
         ASSERT_NE(file, nullptr);
-        for (int row = 0; row < kHeight; ++row) {
-            for (int column = 0; column < kWidth; ++column) {
+        for (int row = 0; row < HEIGHT; ++row) {
+            for (int column = 0; column < WIDTH; ++column) {
                 std::uint32_t p = PicturePixel(row, column);
                 std::fputc(p >> 16 & 0xFF, file);
                 std::fputc(p >> 8 & 0xFF, file);
