@@ -256,9 +256,7 @@ report "--window=800x600 under a window manager: an 800x600 window, not full scr
     "$([ "${size%%+*}" = 800x600 ] && [[ $state != *FULLSCREEN* ]] && [ "$code" = 0 ] && echo 1)" \
     "$size, $state, exit $code, $(cat "$work/err")"
 # A storm of minimise and restore, 40 cycles back to back, three times: each time the window
-# is back within a second, showing the frame and rolling on. Whether the window manager has it
-# full screen again is shown, not judged: on a loaded machine openbox once kept a restore's
-# full-screen request from the last cycle to itself.
+# is back full screen within a second, showing the frame and rolling on.
 run_bandroll
 storms=1
 detail=""
@@ -272,13 +270,14 @@ for storm in 1 2 3; do
     sleep 0.3
     second=$(judge band)
     state=$(xprop -id "$window" _NET_WM_STATE 2>/dev/null)
-    if [ -z "$(offset_of "$first")" ] || [ "$(offset_of "$first")" = "$(offset_of "$second")" ]; then
+    if [ -z "$(offset_of "$first")" ] || [ "$(offset_of "$first")" = "$(offset_of "$second")" ] ||
+        [[ $state != *FULLSCREEN* ]]; then
         storms=""
     fi
     detail+="storm $storm: $first / $second, ${state#*= }; "
 done
 end_bandroll
-report "40 minimise/restore cycles under a window manager, three times: the frame shown and rolling a second on" \
+report "40 minimise/restore cycles under a window manager, three times: full screen, the frame rolling a second on" \
     "$([ -n "$storms" ] && [ "$code" = 0 ] && echo 1)" "${detail}exit $code"
 stop_openbox
 stop_x
