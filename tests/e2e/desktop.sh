@@ -57,14 +57,21 @@ count() {
 offset_of() { sed -n 's/^offset //p' <<<"$1"; }
 
 # start_openbox: the window manager on the X server, once it has announced itself; sets wm.
+# Under load openbox now and then ends at once ("Failed to open the display"): it is started
+# again, so that no row under a window manager runs without one unnoticed.
 start_openbox() {
-    openbox --sm-disable >/dev/null 2>&1 &
-    wm=$!
-    groups+=("$wm")
-    for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
+    for _ in 1 2 3; do
+        openbox --sm-disable >"$work/openbox.log" 2>&1 &
+        wm=$!
+        groups+=("$wm")
+        for _ in $(seq 50); do
+            kill -0 "$wm" 2>/dev/null || break
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+            sleep 0.1
+        done
+        stop_openbox
     done
+    report "openbox comes up" "" "$(tail -2 "$work/openbox.log")"
 }
 
 stop_openbox() {
