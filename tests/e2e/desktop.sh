@@ -79,8 +79,10 @@ stop_openbox() {
     wait "$wm" 2>/dev/null
 }
 
-# size_of: "WxH+X+Y" of the bandroll window, from the X server itself (no window manager).
+# size_of: "WxH+X+Y" of the bandroll window, from the X server itself (no window manager);
+# empty when no window showed (xwininfo without an id would wait for a click).
 size_of() {
+    [ -n "$window" ] || return
     xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
                                  /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "+" x "+" y}'
 }
@@ -290,9 +292,11 @@ stop_openbox
 stop_x
 
 # ---- 1366 x 768 under openbox: the framed window inside the work area ------------------------
-# framed: "X Y W H" of the window with the frame the window manager put around it.
+# framed: "X Y W H" of the window with the frame the window manager put around it (empty when
+# no window showed).
 framed() {
     local extents
+    [ -n "$window" ] || return
     extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
     # shellcheck disable=SC2086  # four numbers: left right top bottom
     set -- $extents
