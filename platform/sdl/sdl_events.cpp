@@ -2,6 +2,8 @@
 // layer's messages.
 #include "platform/sdl/sdl_events.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 
 #include "platform/backend.h"
@@ -40,6 +42,22 @@ bool drop_taken = false;
 // none): a window destroyed meanwhile is not found by it.
 Uint32 full_screen_again = 0;
 
+// A window manager under load may still drop a request of the storm's (openbox has kept the
+// window as the last restore left it, not full screen, while SDL counts it full screen): for
+// a while after each return the window manager's own state is read back, at growing
+// intervals, and full screen asked for again until it says so. Never past the program's mode:
+// F11 to a window ends it.
+constexpr Uint64 CONFIRM_FOR_MS = 2000;
+constexpr Uint64 CONFIRM_FIRST_MS = 50;
+constexpr Uint64 CONFIRM_LONGEST_MS = 400;
+struct FullScreenConfirm {
+    Uint32 window = 0;  // 0 while nothing is to be confirmed
+    Uint64 until = 0;
+    Uint64 next = 0;
+    Uint64 interval = 0;
+};
+FullScreenConfirm confirm;
+
 int OnEventPushed(void* /*context*/, SDL_Event* event) {
     if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_HIDDEN ||
         !VID_DriverIs("x11")) {
@@ -53,22 +71,60 @@ int OnEventPushed(void* /*context*/, SDL_Event* event) {
     return 0;
 }
 
-// Once a pump has seen the window shown again: full screen, if it is still to be.
+bool ShownAndRestored(SDL_Window* window) {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    return (flags & SDL_WINDOW_SHOWN) != 0 && (flags & SDL_WINDOW_MINIMIZED) == 0;
+}
+
+// Once a pump has seen the window shown again: full screen, if it is still to be, and the
+// window manager's state to be confirmed from now on.
 void FullScreenAgain() {
     SDL_Window* window = SDL_GetWindowFromID(full_screen_again);
     if (window == nullptr) {
         full_screen_again = 0;
         return;
     }
-    const Uint32 flags = SDL_GetWindowFlags(window);
-    if ((flags & SDL_WINDOW_SHOWN) == 0 || (flags & SDL_WINDOW_MINIMIZED) != 0) {
+    if (!ShownAndRestored(window)) {
         return;
     }
     full_screen_again = 0;
-    if (MODE_FullScreen() && (flags & SDL_WINDOW_FULLSCREEN) == 0 &&
+    if (!MODE_FullScreen()) {
+        return;
+    }
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0 &&
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         REPORT_Failure("Full screen failed");
+        return;
     }
+    const Uint64 now = SDL_GetTicks64();
+    confirm = {SDL_GetWindowID(window), now + CONFIRM_FOR_MS, now + CONFIRM_FIRST_MS,
+               CONFIRM_FIRST_MS};
+}
+
+// A check that is due: ends once the window manager says full screen, the window is hidden
+// again (its next return starts anew), the program's mode is a window, or time is up.
+void ConfirmFullScreen() {
+    const Uint64 now = SDL_GetTicks64();
+    if (confirm.window == 0 || now < confirm.next) {
+        return;
+    }
+    SDL_Window* window = SDL_GetWindowFromID(confirm.window);
+    if (window == nullptr || !ShownAndRestored(window) || !MODE_FullScreen() ||
+        now >= confirm.until || X11_AskFullScreen(window)) {
+        confirm = {};
+        return;
+    }
+    confirm.next = now + confirm.interval;
+    confirm.interval = std::min(confirm.interval * 2, CONFIRM_LONGEST_MS);
+}
+
+// How long a blocking pump may wait for an event: until the next check, or for ever (-1).
+int WaitLimitMs() {
+    if (confirm.window == 0) {
+        return -1;
+    }
+    const Uint64 now = SDL_GetTicks64();
+    return confirm.next > now ? static_cast<int>(confirm.next - now) : 0;
 }
 
 void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -235,6 +291,7 @@ void HandleEvent(const SDL_Event& event) {
 void Settle() {
     X11_Settle();
     FullScreenAgain();
+    ConfirmFullScreen();
     POLICY_ApplyKeys(quit_seen);
     quit_seen = false;
 }
@@ -286,11 +343,13 @@ void EVT_Pump(bool wait) {
     DrainQueue();
     while (wait && !delivered) {
         SDL_Event event;
-        if (!SDL_WaitEvent(&event)) {
+        const int limit = WaitLimitMs();
+        if (SDL_WaitEventTimeout(&event, limit) != 0) {
+            HandleEvent(event);
+        } else if (limit < 0) {
             REPORT_Failure("SDL_WaitEvent failed");
             break;
         }
-        HandleEvent(event);
         DrainQueue();
     }
     pumping = false;

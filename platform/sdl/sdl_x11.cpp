@@ -1,7 +1,7 @@
 // What the SDL2 backend asks of X11 directly: handing the keyboard back to the pointer, and
-// telling a lost display and a window destroyed by another client from other X errors, and
-// whether a window manager runs. Kept apart because Xlib's macros (None,
-// Bool, Status, ...) would leak into the other files.
+// telling a lost display and a window destroyed by another client from other X errors,
+// whether a window manager runs and whether it has the window full screen. Kept apart
+// because Xlib's macros (None, Bool, Status, ...) would leak into the other files.
 #include "platform/sdl/sdl_x11.h"
 
 #include <unistd.h>
@@ -81,6 +81,29 @@ int OnError(Display* display, XErrorEvent* error) {
         held_display = display;
     }
     return 0;
+}
+
+// Whether the window manager's state for window (its _NET_WM_STATE) holds the atom state.
+bool HasState(Display* display, Window window, Atom state) {
+    Atom net_wm_state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, window, net_wm_state, 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &left, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i) {
+            found = atoms[i] == state;
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return found;
 }
 
 }  // namespace
@@ -203,6 +226,38 @@ bool X11_WithoutWindowManager(SDL_Window* window) {
         XFree(data);
     }
     return status != Success || count == 0;
+}
+
+bool X11_AskFullScreen(SDL_Window* window) {
+    NATIVE_X11 info;
+    if (!NATIVE_X11Of(window, &info) || X11_WithoutWindowManager(window)) {
+        return true;
+    }
+    Display* display = info.display;
+    Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    if (HasState(display, info.window, full_screen)) {
+        return true;
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, info.window, &attributes) == 0 ||
+        attributes.map_state == IsUnmapped) {
+        return false;
+    }
+    // A mapped window's state is the window manager's: it is asked through the root window.
+    constexpr long STATE_ADD = 1;
+    constexpr long FROM_APPLICATION = 1;
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = info.window;
+    request.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = STATE_ADD;
+    request.xclient.data.l[1] = static_cast<long>(full_screen);
+    request.xclient.data.l[3] = FROM_APPLICATION;
+    XSendEvent(display, RootWindowOfScreen(attributes.screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display);
+    return false;
 }
 
 bool X11_BoxColours(SDL_Window* window, SDL_MessageBoxColorScheme* scheme) {

@@ -1,5 +1,6 @@
 // What the SDL2 backend asks of X11 directly, beside SDL: the keyboard handed to the pointer,
-// a lost connection and windows destroyed by other clients, and whether a window manager runs.
+// a lost connection and windows destroyed by other clients, whether a window manager runs and
+// whether it has the window full screen.
 // Every call does nothing (or answers false) on any other driver.
 #pragma once
 
@@ -36,6 +37,14 @@ SDL_Window* X11_TakeGone();
 // window manager (none announces itself on the root window), where full screen means no more
 // than a window over the whole display.
 bool X11_WithoutWindowManager(SDL_Window* window);
+
+// Called by the event pump for the program's full-screen window once it is shown again (after
+// a minimise): true when the window manager says window is full screen (its _NET_WM_STATE
+// holds _NET_WM_STATE_FULLSCREEN), and where nobody is to be asked (another driver, no window
+// manager). Otherwise false, having asked the window manager for full screen once more when
+// the window is mapped (a request for what it already has changes nothing), so that a request
+// it dropped under a storm of minimise and restore is made good: call again a little later.
+bool X11_AskFullScreen(SDL_Window* window);
 
 // Called by the message box before SDL's own box shows for window: on an X screen whose
 // pixels index a colour table (8 bits), SDL takes the colours it draws its box in for pixel

@@ -57,14 +57,21 @@ count() {
 offset_of() { sed -n 's/^offset //p' <<<"$1"; }
 
 # start_openbox: the window manager on the X server, once it has announced itself; sets wm.
+# Under load openbox now and then ends at once ("Failed to open the display"): it is started
+# again, so that no row under a window manager runs without one unnoticed.
 start_openbox() {
-    openbox --sm-disable >/dev/null 2>&1 &
-    wm=$!
-    groups+=("$wm")
-    for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
+    for _ in 1 2 3; do
+        openbox --sm-disable >"$work/openbox.log" 2>&1 &
+        wm=$!
+        groups+=("$wm")
+        for _ in $(seq 50); do
+            kill -0 "$wm" 2>/dev/null || break
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+            sleep 0.1
+        done
+        stop_openbox
     done
+    report "openbox comes up" "" "$(tail -2 "$work/openbox.log")"
 }
 
 stop_openbox() {
@@ -72,8 +79,10 @@ stop_openbox() {
     wait "$wm" 2>/dev/null
 }
 
-# size_of: "WxH+X+Y" of the bandroll window, from the X server itself (no window manager).
+# size_of: "WxH+X+Y" of the bandroll window, from the X server itself (no window manager);
+# empty when no window showed (xwininfo without an id would wait for a click).
 size_of() {
+    [ -n "$window" ] || return
     xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
                                  /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "+" x "+" y}'
 }
@@ -256,9 +265,7 @@ report "--window=800x600 under a window manager: an 800x600 window, not full scr
     "$([ "${size%%+*}" = 800x600 ] && [[ $state != *FULLSCREEN* ]] && [ "$code" = 0 ] && echo 1)" \
     "$size, $state, exit $code, $(cat "$work/err")"
 # A storm of minimise and restore, 40 cycles back to back, three times: each time the window
-# is back within a second, showing the frame and rolling on. Whether the window manager has it
-# full screen again is shown, not judged: on a loaded machine openbox once kept a restore's
-# full-screen request from the last cycle to itself.
+# is back full screen within a second, showing the frame and rolling on.
 run_bandroll
 storms=1
 detail=""
@@ -272,21 +279,24 @@ for storm in 1 2 3; do
     sleep 0.3
     second=$(judge band)
     state=$(xprop -id "$window" _NET_WM_STATE 2>/dev/null)
-    if [ -z "$(offset_of "$first")" ] || [ "$(offset_of "$first")" = "$(offset_of "$second")" ]; then
+    if [ -z "$(offset_of "$first")" ] || [ "$(offset_of "$first")" = "$(offset_of "$second")" ] ||
+        [[ $state != *FULLSCREEN* ]]; then
         storms=""
     fi
     detail+="storm $storm: $first / $second, ${state#*= }; "
 done
 end_bandroll
-report "40 minimise/restore cycles under a window manager, three times: the frame shown and rolling a second on" \
+report "40 minimise/restore cycles under a window manager, three times: full screen, the frame rolling a second on" \
     "$([ -n "$storms" ] && [ "$code" = 0 ] && echo 1)" "${detail}exit $code"
 stop_openbox
 stop_x
 
 # ---- 1366 x 768 under openbox: the framed window inside the work area ------------------------
-# framed: "X Y W H" of the window with the frame the window manager put around it.
+# framed: "X Y W H" of the window with the frame the window manager put around it (empty when
+# no window showed).
 framed() {
     local extents
+    [ -n "$window" ] || return
     extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
     # shellcheck disable=SC2086  # four numbers: left right top bottom
     set -- $extents
