@@ -4,9 +4,13 @@
 // band's rows (and the rows the buffer is behind by) scaled into the free wl_shm buffer, which
 // holds the frame's rectangle (the bars are the present's backdrop).
 //
-//   wlshm_present [--window]   (in a directory holding image.raw; runs until killed or quit)
+//   wlshm_present [--window | --chain MS]   (in a directory holding image.raw; runs until killed
+//                                            or quit)
 //
-// Full screen unless --window (a 640 x 480 window, with libdecor's frame). Prints "wlshm_present
+// Full screen unless --window (a 640 x 480 window, with libdecor's frame). --chain MS makes the
+// back buffers the present's chain memory (WLBUF_ChainMemory) and shows them as they are where
+// they fit 1:1, the program's way there: the buffer drawn next is waited for MS ms at most, then
+// moved onto a copy (0: nearly every frame, for the test of that move). Prints "wlshm_present
 // WxH scale S" once the first frame is committed; exits 1 with a line when the compositor goes
 // away.
 #include <SDL.h>
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,8 +48,11 @@ int Fail(const char* what, const std::string& why) {
 
 int main(int argc, char** argv) {
     const bool windowed = argc > 1 && std::strcmp(argv[1], "--window") == 0;
+    const int chain_wait_ms =
+        argc > 2 && std::strcmp(argv[1], "--chain") == 0 ? std::atoi(argv[2]) : -1;
     std::vector<std::uint32_t> framebuffer(std::size_t{kWidth} * kHeight);
-    std::vector<std::uint32_t> back(std::size_t{kWidth} * kHeight);
+    std::vector<std::uint32_t> own_back(std::size_t{kWidth} * kHeight);
+    std::uint32_t* backs[2] = {own_back.data(), own_back.data()};
     auto* frame_bytes = reinterpret_cast<std::uint8_t*>(framebuffer.data());
     if (FFX_Init(frame_bytes) == 0) {
         return Fail("image.raw", "cannot be read");
@@ -78,6 +86,15 @@ int main(int argc, char** argv) {
     if (!WLBUF_Open(info.info.wl.display, info.info.wl.surface, kOpenTimeoutMs, &why)) {
         return Fail("WLBUF_Open", why);
     }
+    unsigned char* chain[2] = {nullptr, nullptr};
+    if (chain_wait_ms >= 0) {
+        if (!WLBUF_ChainMemory(kWidth, kHeight, kWidth * 4, chain)) {
+            return Fail("WLBUF_ChainMemory", "no memory");
+        }
+        backs[0] = reinterpret_cast<std::uint32_t*>(chain[0]);
+        backs[1] = reinterpret_cast<std::uint32_t*>(chain[1]);
+    }
+    int drawn = 0;  // the chain buffer drawn into next
 
     int width = 0;
     int height = 0;
@@ -117,35 +134,50 @@ int main(int argc, char** argv) {
         if (status == WLBUF_TIMEOUT) {
             continue;
         }
-        WLBUF_Target target;
-        if (status == WLBUF_READY) {
-            status = WLBUF_Begin(&target, kBufferTimeoutMs);
-        }
         if (status == WLBUF_LOST) {
             return Fail("the Wayland display", "lost");
         }
-        if (status == WLBUF_TIMEOUT) {
-            continue;
+        std::uint32_t* back = backs[drawn];
+        const int band0 = scale_rows::FirstShowing(FFX_BAND_TOP, kHeight, area.h);
+        const int band1 = scale_rows::FirstShowing(FFX_BAND_BOTTOM, kHeight, area.h);
+        WLBUF_Target target;
+        const bool direct = chain_wait_ms >= 0 && WLBUF_ChainFits(drawn, kWidth * 4);
+        if (!direct) {
+            status = WLBUF_Begin(&target, kBufferTimeoutMs);
+            if (status == WLBUF_LOST) {
+                return Fail("the Wayland display", "lost");
+            }
+            if (status == WLBUF_TIMEOUT) {
+                continue;
+            }
         }
         FFX_Update(frame_bytes, 0.0f);
         for (int y = 0; y < kHeight; ++y) {  // the present's row copy, as the program makes it
-            std::memcpy(back.data() + std::size_t(y) * kWidth,
+            std::memcpy(back + std::size_t(y) * kWidth,
                         framebuffer.data() + std::size_t(y) * kWidth, kWidth * 4);
         }
-        const int band0 = scale_rows::FirstShowing(FFX_BAND_TOP, kHeight, area.h);
-        const int band1 = scale_rows::FirstShowing(FFX_BAND_BOTTOM, kHeight, area.h);
-        // Rows to write: the band, and whatever the buffer is behind by.
-        int y0 = band0;
-        int y1 = band1;
-        if (target.stale_top < target.stale_bottom) {
-            y0 = std::min(y0, target.stale_top);
-            y1 = std::max(y1, target.stale_bottom);
-        }
-        const scale_rows::Area whole{0, 0, area.w, area.h};
-        scale_rows::Scale(back.data(), kWidth, kHeight, kWidth * 4, target.pixels, target.pitch,
-                          whole, column_of, y0, y1);
-        if (WLBUF_Commit(band0, band1) == WLBUF_LOST) {
-            return Fail("the Wayland display", "lost");
+        if (direct) {
+            // The back buffer is shown as it is; the one drawn next must be out of the
+            // compositor's hands first.
+            if (WLBUF_CommitChain(drawn, band0, band1) == WLBUF_LOST ||
+                WLBUF_FreeChain(1 - drawn, chain_wait_ms) == WLBUF_LOST) {
+                return Fail("the Wayland display", "lost");
+            }
+            drawn = 1 - drawn;
+        } else {
+            // Rows to write: the band, and whatever the buffer is behind by.
+            int y0 = band0;
+            int y1 = band1;
+            if (target.stale_top < target.stale_bottom) {
+                y0 = std::min(y0, target.stale_top);
+                y1 = std::max(y1, target.stale_bottom);
+            }
+            const scale_rows::Area whole{0, 0, area.w, area.h};
+            scale_rows::Scale(back, kWidth, kHeight, kWidth * 4, target.pixels, target.pitch, whole,
+                              column_of, y0, y1);
+            if (WLBUF_Commit(band0, band1) == WLBUF_LOST) {
+                return Fail("the Wayland display", "lost");
+            }
         }
         if (!told) {
             std::printf("wlshm_present %dx%d scale %d\n", width, height, w > 0 ? pw / w : 1);

@@ -56,6 +56,10 @@ bool Open(SDL_Window* window) {
            WLPRES_Open(wayland.display, wayland.surface, WLPRES_Pacing{PACE_PeriodNs});
 }
 
+bool ChainMemory(std::size_t stride, DWORD rows, BYTE* buffers[2]) {
+    return WLPRES_ChainMemory(stride, static_cast<int>(rows), buffers);
+}
+
 PATH_Result Present(SDL_Window* window, const void* pixels, int pitch, const void* previous,
                     bool* taken) {
     return Answer(WLPRES_Present(WindowOf(window), pixels, pitch, previous, taken));
@@ -80,7 +84,7 @@ PATH_Output Describe() {
 }
 
 constexpr PATH_Row ROW = {
-    Open, WLPRES_Prepare, nullptr, Present, Redraw, Forget, WLPRES_Close, Describe, nullptr,
+    Open, WLPRES_Prepare, ChainMemory, Present, Redraw, Forget, WLPRES_Close, Describe, nullptr,
 };
 
 }  // namespace

@@ -36,6 +36,12 @@ void WLBOOK_Committed(WLBOOK_Book* book, int index, AREAS_Span damage) {
     book->busy[index] = true;
 }
 
+void WLBOOK_Passed(WLBOOK_Book* book, AREAS_Span damage) {
+    for (int i = 0; i < book->count; ++i) {
+        book->stale[i] = AREAS_Union(book->stale[i], damage);
+    }
+}
+
 void WLBOOK_Released(WLBOOK_Book* book, int index) {
     book->busy[index] = false;
 }

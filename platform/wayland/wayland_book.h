@@ -28,5 +28,9 @@ int WLBOOK_Add(WLBOOK_Book* book, AREAS_Span all);
 // those rows too.
 void WLBOOK_Committed(WLBOOK_Book* book, int index, AREAS_Span damage);
 
+// A frame was committed from a buffer outside the book (the flip chain's own memory) with the
+// rows in damage changed: every buffer of the book is now behind by them.
+void WLBOOK_Passed(WLBOOK_Book* book, AREAS_Span damage);
+
 // The compositor let go of buffer index.
 void WLBOOK_Released(WLBOOK_Book* book, int index);

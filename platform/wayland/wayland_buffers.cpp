@@ -28,6 +28,8 @@ constexpr int BYTES_PER_PIXEL = 4;
 // Where the waits between UNSEEN stop doubling: a minimised window costs a new layout at most
 // this often.
 constexpr int UNSEEN_LONGEST_MS = 10'000;
+// How long a chain buffer the compositor holds is waited for when no copy of it can be had.
+constexpr int CHAIN_LAST_WAIT_MS = 1000;
 
 struct Buffer {
     wl_buffer* buffer = nullptr;
@@ -72,6 +74,30 @@ struct Present {
 };
 
 Present present;
+
+// One shared-memory file the flip chain's memory can sit on, and its wl_buffer.
+struct Slot {
+    int fd = -1;
+    wl_buffer* buffer = nullptr;  // made at the first commit that shows it, on the open connection
+    bool busy = false;            // committed, and not yet let go by the compositor
+};
+
+// Two files under the chain's two addresses, and up to two more while the compositor holds the
+// ones moved away from under them.
+constexpr int CHAIN_SLOTS = 4;
+
+struct Chain {
+    int width = 0;
+    int rows = 0;
+    std::size_t stride = 0;
+    std::size_t size = 0;
+    void* address[2] = {nullptr, nullptr};
+    int slot_of[2] = {-1, -1};
+    Slot slots[CHAIN_SLOTS];
+    int count = 0;
+};
+
+Chain chain;
 
 // Flushes the requests; a full socket is not a failure (they go with the next flush).
 bool Flush() {
@@ -143,6 +169,12 @@ void OnRelease(void* data, wl_buffer* /*buffer*/) {
 }
 
 constexpr wl_buffer_listener BUFFER_LISTENER = {OnRelease};
+
+void OnChainRelease(void* data, wl_buffer* /*buffer*/) {
+    chain.slots[reinterpret_cast<std::intptr_t>(data)].busy = false;
+}
+
+constexpr wl_buffer_listener CHAIN_LISTENER = {OnChainRelease};
 
 void DropBuffers() {
     for (Buffer& buffer : present.buffers) {
@@ -245,6 +277,92 @@ int AddBuffer() {
     wl_buffer_add_listener(buffer.buffer, &BUFFER_LISTENER,
                            reinterpret_cast<void*>(static_cast<std::intptr_t>(index)));
     return index;
+}
+
+// The chain's wl_buffers go with the connection; their files and memory stay.
+void DropChainBuffers() {
+    for (Slot& slot : chain.slots) {
+        if (slot.buffer != nullptr) {
+            wl_buffer_destroy(slot.buffer);
+        }
+        slot.buffer = nullptr;
+        slot.busy = false;
+    }
+}
+
+void DropChain() {
+    DropChainBuffers();
+    for (Slot& slot : chain.slots) {
+        if (slot.fd >= 0) {
+            close(slot.fd);
+        }
+    }
+    for (void* address : chain.address) {
+        if (address != nullptr) {
+            munmap(address, chain.size);
+        }
+    }
+    chain = Chain{};
+}
+
+// One more file for the chain's memory; -1 when none can be had.
+int AddSlot() {
+    if (chain.count >= CHAIN_SLOTS) {
+        return -1;
+    }
+    const int fd = MemoryFile(chain.size);
+    if (fd < 0) {
+        return -1;
+    }
+    chain.slots[chain.count].fd = fd;
+    return chain.count++;
+}
+
+// The wl_buffer of slot index, made on first use.
+wl_buffer* SlotBuffer(int index) {
+    Slot& slot = chain.slots[index];
+    if (slot.buffer == nullptr) {
+        wl_shm_pool* pool =
+            wl_shm_create_pool(present.shm, slot.fd, static_cast<std::int32_t>(chain.size));
+        slot.buffer = wl_shm_pool_create_buffer(pool, 0, chain.width, chain.rows,
+                                                static_cast<std::int32_t>(chain.stride),
+                                                WL_SHM_FORMAT_XRGB8888);
+        wl_shm_pool_destroy(pool);
+        wl_buffer_add_listener(slot.buffer, &CHAIN_LISTENER,
+                               reinterpret_cast<void*>(static_cast<std::intptr_t>(index)));
+    }
+    return slot.buffer;
+}
+
+// Puts chain buffer which on a file the compositor does not hold, with a copy of what it holds,
+// at the same address: the copy is made in a mapping of its own, which then takes the
+// address's place whole. False when no file or mapping can be had (nothing changed then).
+bool MoveChainBuffer(int which) {
+    int free_slot = -1;
+    for (int i = 0; i < chain.count && free_slot < 0; ++i) {
+        if (!chain.slots[i].busy && i != chain.slot_of[0] && i != chain.slot_of[1]) {
+            free_slot = i;
+        }
+    }
+    if (free_slot < 0) {
+        free_slot = AddSlot();
+    }
+    if (free_slot < 0) {
+        return false;
+    }
+    void* copy =
+        mmap(nullptr, chain.size, PROT_READ | PROT_WRITE, MAP_SHARED, chain.slots[free_slot].fd, 0);
+    if (copy == MAP_FAILED) {
+        return false;
+    }
+    std::memcpy(copy, chain.address[which], chain.size);
+    if (mremap(copy, chain.size, chain.size, MREMAP_MAYMOVE | MREMAP_FIXED, chain.address[which]) ==
+        MAP_FAILED) {
+        munmap(copy, chain.size);
+        return false;
+    }
+    chain.slot_of[which] = free_slot;
+    return true;
 }
 
 // Our surface and its subsurface over the window's surface.
@@ -431,14 +549,14 @@ WLBUF_Status WLBUF_Begin(WLBUF_Target* target, int timeout_ms) {
     return WLBUF_READY;
 }
 
-WLBUF_Status WLBUF_Commit(int damage_top, int damage_bottom) {
-    if (present.display == nullptr || present.lost || present.current < 0) {
-        return present.lost || present.display == nullptr ? WLBUF_LOST : WLBUF_TIMEOUT;
-    }
-    const int index = present.current;
-    present.current = -1;
+namespace {
+
+// Attaches buffer to our surface with the rows [damage_top, damage_bottom) damaged (all of them
+// on the first commit of a layout), asks for the next frame callback and commits; returns the
+// rows damaged. Settle follows once the book knows.
+AREAS_Span Show(wl_buffer* buffer, int damage_top, int damage_bottom) {
     wl_surface* surface = present.surface;
-    wl_surface_attach(surface, present.buffers[index].buffer, 0, 0);
+    wl_surface_attach(surface, buffer, 0, 0);
     AREAS_Span damage{damage_top < 0 ? 0 : damage_top,
                       damage_bottom > present.height ? present.height : damage_bottom};
     if (present.damage_all) {
@@ -471,7 +589,11 @@ WLBUF_Status WLBUF_Commit(int damage_top, int damage_bottom) {
         wl_surface_commit(present.parent);
         present.parent_pending = false;
     }
-    WLBOOK_Committed(&present.book, index, damage);
+    return damage;
+}
+
+// After a commit: flushes it and tells whether the compositor has shown nothing for too long.
+WLBUF_Status Settle() {
     if (!Flush()) {
         return WLBUF_LOST;
     }
@@ -486,11 +608,107 @@ WLBUF_Status WLBUF_Commit(int damage_top, int damage_bottom) {
     return WLBUF_READY;
 }
 
+bool Unusable() {
+    return present.display == nullptr || present.lost;
+}
+
+}  // namespace
+
+WLBUF_Status WLBUF_Commit(int damage_top, int damage_bottom) {
+    if (Unusable() || present.current < 0) {
+        return Unusable() ? WLBUF_LOST : WLBUF_TIMEOUT;
+    }
+    const int index = present.current;
+    present.current = -1;
+    WLBOOK_Committed(&present.book, index,
+                     Show(present.buffers[index].buffer, damage_top, damage_bottom));
+    return Settle();
+}
+
+bool WLBUF_ChainMemory(int width, int rows, std::size_t stride, unsigned char* buffers[2]) {
+    DropChain();
+    if (width <= 0 || rows <= 0 || stride % BYTES_PER_PIXEL != 0 ||
+        stride / BYTES_PER_PIXEL < static_cast<std::size_t>(width)) {
+        return false;
+    }
+    chain.width = width;
+    chain.rows = rows;
+    chain.stride = stride;
+    chain.size = stride * static_cast<std::size_t>(rows);
+    for (int i = 0; i < 2; ++i) {
+        const int slot = AddSlot();
+        void* memory = slot < 0 ? MAP_FAILED
+                                : mmap(nullptr, chain.size, PROT_READ | PROT_WRITE, MAP_SHARED,
+                                       chain.slots[slot].fd, 0);
+        if (memory == MAP_FAILED) {
+            DropChain();
+            return false;
+        }
+        chain.address[i] = memory;
+        chain.slot_of[i] = slot;
+        buffers[i] = static_cast<unsigned char*>(memory);
+    }
+    return true;
+}
+
+int WLBUF_ChainIndex(const void* pixels) {
+    for (int i = 0; i < 2; ++i) {
+        if (pixels != nullptr && pixels == chain.address[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool WLBUF_ChainFits(int which, int pitch) {
+    return which >= 0 && which < 2 && chain.address[which] != nullptr && present.book.count > 0 &&
+           chain.width == present.width && chain.rows == present.height &&
+           static_cast<std::size_t>(pitch) == chain.stride;
+}
+
+WLBUF_Status WLBUF_CommitChain(int which, int damage_top, int damage_bottom) {
+    if (Unusable()) {
+        return WLBUF_LOST;
+    }
+    const int slot = chain.slot_of[which];
+    const AREAS_Span damage = Show(SlotBuffer(slot), damage_top, damage_bottom);
+    chain.slots[slot].busy = true;
+    WLBOOK_Passed(&present.book, damage);
+    return Settle();
+}
+
+WLBUF_Status WLBUF_FreeChain(int which, int timeout_ms) {
+    if (which < 0 || which > 1 || chain.address[which] == nullptr) {
+        return WLBUF_READY;
+    }
+    if (Unusable()) {
+        return WLBUF_LOST;
+    }
+    static int awaited = -1;
+    awaited = chain.slot_of[which];
+    if (!chain.slots[awaited].busy) {
+        return WLBUF_READY;
+    }
+    const WLBUF_Status status = WaitFor([] { return !chain.slots[awaited].busy; }, timeout_ms);
+    if (status != WLBUF_TIMEOUT) {
+        return status;
+    }
+    // The compositor still reads it: the program draws on a copy instead. Where even that
+    // cannot be had, waiting longer is all that is left.
+    if (MoveChainBuffer(which)) {
+        return WLBUF_READY;
+    }
+    const WLBUF_Status longer =
+        WaitFor([] { return !chain.slots[awaited].busy; }, CHAIN_LAST_WAIT_MS);
+    return longer == WLBUF_LOST ? WLBUF_LOST : WLBUF_READY;
+}
+
 void WLBUF_Close() {
     if (present.display == nullptr) {
         return;
     }
     DropBuffers();
+    DropChainBuffers();
     DropSubsurface();
     if (present.subcompositor != nullptr) {
         wl_subcompositor_destroy(present.subcompositor);

@@ -10,10 +10,16 @@
 //   WLBUF_Begin      - the free buffer (the frame rectangle's size), and which of its rows
 //                      must be written (the caller scales its changed rows and those into it)
 //   WLBUF_Commit     - shows it, damaging only the rows that changed
+// or, where the program's frame fits the buffers 1:1 and nothing goes over it, its own buffer
+// of the flip chain (WLBUF_ChainMemory) is shown as it is, no copy made:
+//   WLBUF_CommitChain - shows it, damaging only the rows that changed
+//   WLBUF_FreeChain   - the chain's other buffer out of the compositor's hands before the
+//                       program draws into it
 // WLBUF_LOST from any of them means the compositor is gone: the module never retries, and the
 // backend ends the process with its display-loss exit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -94,5 +100,36 @@ constexpr int WLBUF_UNSEEN_MS = 300;
 bool WLBUF_Remake();
 
 // Called by the device before SDL destroys the window, or when it leaves this path: drops
-// the subsurface, the buffers and the queue; SDL's surface keeps the black backdrop.
+// the subsurface, the buffers and the queue; SDL's surface keeps the black backdrop. The flip
+// chain's memory stays.
 void WLBUF_Close();
+
+// The flip chain's memory, for frames shown without a copy where they fit the buffers 1:1.
+// Each of the two buffers the program draws at is a shared-memory file of our own, which the
+// compositor reads as it reads the module's own buffers.
+//
+// Called by the device when the flip chain is built: two buffers of rows rows, stride bytes
+// apart, holding width x rows frames (0x00RRGGBB words), into buffers[0] and buffers[1]. They
+// stay valid until the next call (which drops them) or the process ends, WLBUF_Close included.
+// False, with nothing handed out, when the memory cannot be had or the sizes make no frame.
+bool WLBUF_ChainMemory(int width, int rows, std::size_t stride, unsigned char* buffers[2]);
+
+// Which of the chain's buffers pixels is (0 or 1), -1 when it is no chain buffer.
+int WLBUF_ChainIndex(const void* pixels);
+
+// Whether chain buffer which, rows pitch bytes apart, can be shown as it is: it is the size the
+// last WLBUF_Configure gave the buffers and pitch is its stride.
+bool WLBUF_ChainFits(int which, int pitch);
+
+// Shows chain buffer which (WLBUF_ChainFits holds) as WLBUF_Commit shows the buffer of a
+// WLBUF_Begin, with the same damage rules and answers; no WLBUF_Begin goes before it. The
+// module's own buffers fall behind by the damaged rows. The compositor holds the buffer from
+// now on: the caller makes sure with WLBUF_FreeChain before the program draws into it again.
+WLBUF_Status WLBUF_CommitChain(int which, int damage_top, int damage_bottom);
+
+// Called by the device before the program draws into chain buffer which (after each frame, for
+// the buffer the flip hands back): returns once the compositor no longer reads it. Waits up to
+// timeout_ms for the compositor to let it go; past that, its memory is moved under the same
+// address onto a free file holding a copy of it, so that the program never writes into what the
+// compositor shows. LOST when the compositor is gone.
+WLBUF_Status WLBUF_FreeChain(int which, int timeout_ms);

@@ -28,6 +28,9 @@ constexpr int FRAME_TIMEOUT_MS = 100;
 constexpr int BUFFER_TIMEOUT_MS = 100;
 // A redraw answers a key or damage at once: it waits this long at most for a free buffer.
 constexpr int REDRAW_BUFFER_TIMEOUT_MS = 20;
+// How long the program's next buffer may stay in the compositor's hands after a commit (it lets
+// go of it as it takes the new one) before the program is given a copy to draw on instead.
+constexpr int CHAIN_FREE_TIMEOUT_MS = 8;
 
 using Span = AREAS_Span;
 
@@ -181,12 +184,49 @@ bool MakeAnew() {
     return WLBUF_Remake();
 }
 
-// Writes a frame into the free buffer and commits it. previous is the frame committed last
-// (the flip chain's front buffer), null when unknown; a redraw (previous == pixels) commits
-// nothing unless something is to be shown anew. Only the rows that differ from the frame
-// committed last are damaged: the rows the buffer is behind by are written, not damaged.
-WLPRES_Result Draw(const void* pixels, int pitch, const void* previous, bool* taken,
-                   int buffer_timeout_ms) {
+// After a commit: the frame now shown is the one the next present compares with; a compositor
+// that shows none of them gets our surface made anew.
+WLPRES_Result Committed(WLBUF_Status committed) {
+    if (committed == WLBUF_LOST) {
+        return WLPRES_Result::LOST;
+    }
+    compare_next = true;
+    fresh = false;
+    if (committed == WLBUF_UNSEEN && !MakeAnew()) {
+        return WLPRES_Result::LOST;
+    }
+    return WLPRES_Result::SHOWN;
+}
+
+// The frame's rows to damage: those that differ from the frame committed last (previous, null
+// when unknown), none for a redraw of that same frame (previous == pixels).
+Span Changed(const void* pixels, int pitch, const void* previous) {
+    if (previous == pixels && compare_next) {
+        return NO_ROWS;
+    }
+    return DestRows(
+        ChangedRows(static_cast<const std::uint8_t*>(pixels), pitch,
+                    compare_next ? static_cast<const std::uint8_t*>(previous) : nullptr));
+}
+
+// Shows chain buffer which as it is: no overlay is over it and it fits the buffers 1:1. Where
+// an overlay was, its rows are damaged: the frame itself is there now.
+WLPRES_Result DrawChain(int which, const void* pixels, const void* previous, Span changed,
+                        bool* taken, Span forced) {
+    const Span damage = AREAS_Union(changed, forced);
+    if (previous == pixels && damage.top >= damage.bottom && !fresh) {
+        return WLPRES_Result::SHOWN;
+    }
+    *taken = true;
+    return Committed(WLBUF_CommitChain(which, damage.top, damage.bottom));
+}
+
+// Writes a frame into the free buffer of our own and commits it, the overlays over it. Only the
+// rows that differ from the frame committed last are damaged: the rows the buffer is behind by
+// are written, not damaged.
+WLPRES_Result DrawCopy(const void* pixels, int pitch, const void* previous, Span changed,
+                       bool* taken, const SCALE_Rect (&overlays)[OVERLAY_COUNT],
+                       int buffer_timeout_ms) {
     WLBUF_Target target;
     switch (WLBUF_Begin(&target, buffer_timeout_ms)) {
         case WLBUF_READY:
@@ -199,26 +239,16 @@ WLPRES_Result Draw(const void* pixels, int pitch, const void* previous, bool* ta
         case WLBUF_LOST:
             return WLPRES_Result::LOST;
     }
-    const auto* bytes = static_cast<const std::uint8_t*>(pixels);
-    const bool redraw = previous == pixels;
-    const Span changed =
-        redraw && compare_next
-            ? NO_ROWS
-            : DestRows(
-                  ChangedRows(bytes, pitch,
-                              compare_next ? static_cast<const std::uint8_t*>(previous) : nullptr));
     // What an overlay covered in this buffer or the ones before it (which are behind by its
     // rows: every commit damages them) is written from the frame again.
-    const std::int64_t now = CLOCKS_NowNs();
-    SCALE_Rect overlays[OVERLAY_COUNT];
     Span forced = NO_ROWS;
     for (int i = 0; i < OVERLAY_COUNT; ++i) {
-        overlays[i] = OverlayRect(i, now);
         SCALE_Rect left;
         if (OVERLAY_Moved(&overlays_drawn, i, overlays[i], &left)) {
             forced = AREAS_Union(forced, RowsOf(left));
         }
     }
+    const auto* bytes = static_cast<const std::uint8_t*>(pixels);
     WriteRows(
         target, bytes, pitch,
         AREAS_Union(AREAS_Union(changed, Span{target.stale_top, target.stale_bottom}), forced));
@@ -231,19 +261,46 @@ WLPRES_Result Draw(const void* pixels, int pitch, const void* previous, bool* ta
             damage = AREAS_Union(damage, RowsOf(overlays[i]));
         }
     }
-    if (redraw && damage.top >= damage.bottom && !fresh) {
+    if (previous == pixels && damage.top >= damage.bottom && !fresh) {
         return WLPRES_Result::SHOWN;
     }
-    const WLBUF_Status committed = WLBUF_Commit(damage.top, damage.bottom);
-    if (committed == WLBUF_LOST) {
+    return Committed(WLBUF_Commit(damage.top, damage.bottom));
+}
+
+// Shows a frame: the flip chain's own buffer where it fits and no overlay is on, else a copy.
+// previous is the frame committed last (the flip chain's front buffer), null when unknown; a
+// redraw (previous == pixels) commits nothing unless something is to be shown anew. changed:
+// Changed(pixels, pitch, previous), found by the caller. Before it
+// returns, the chain's other buffer, which the program draws into next, is out of the
+// compositor's hands.
+WLPRES_Result Draw(const void* pixels, int pitch, const void* previous, Span changed, bool* taken,
+                   int buffer_timeout_ms) {
+    const std::int64_t now = CLOCKS_NowNs();
+    SCALE_Rect overlays[OVERLAY_COUNT];
+    bool overlaid = false;
+    for (int i = 0; i < OVERLAY_COUNT; ++i) {
+        overlays[i] = OverlayRect(i, now);
+        overlaid = overlaid || overlays[i].w > 0;
+    }
+    const int which = WLBUF_ChainIndex(pixels);
+    WLPRES_Result result;
+    if (!overlaid && WLBUF_ChainFits(which, pitch)) {
+        Span forced = NO_ROWS;
+        for (int i = 0; i < OVERLAY_COUNT; ++i) {
+            SCALE_Rect left;
+            if (OVERLAY_Moved(&overlays_drawn, i, overlays[i], &left)) {
+                forced = AREAS_Union(forced, RowsOf(left));
+            }
+        }
+        result = DrawChain(which, pixels, previous, changed, taken, forced);
+    } else {
+        result = DrawCopy(pixels, pitch, previous, changed, taken, overlays, buffer_timeout_ms);
+    }
+    if (result != WLPRES_Result::LOST && which >= 0 &&
+        WLBUF_FreeChain(1 - which, CHAIN_FREE_TIMEOUT_MS) == WLBUF_LOST) {
         return WLPRES_Result::LOST;
     }
-    compare_next = true;
-    fresh = false;
-    if (committed == WLBUF_UNSEEN && !MakeAnew()) {
-        return WLPRES_Result::LOST;
-    }
-    return WLPRES_Result::SHOWN;
+    return result;
 }
 
 }  // namespace
@@ -288,12 +345,16 @@ WLPRES_Result WLPRES_Present(const WLPRES_Window& window, const void* pixels, in
     if (!Layout(window)) {
         return no_memory ? WLPRES_Result::NO_MEMORY : WLPRES_Result::FAILED;
     }
+    // The rows that changed are found while the program's frame is still in the cache, before
+    // the wait lets other work push it out.
+    const void* before = previous == pixels ? nullptr : previous;
+    const Span changed = Changed(pixels, pitch, before);
     // The compositor's clock paces the frames; a surface it does not show gets none, and the
     // frame then goes on after the timeout.
     if (WLBUF_WaitFrame(FRAME_TIMEOUT_MS) == WLBUF_LOST) {
         return WLPRES_Result::LOST;
     }
-    return Draw(pixels, pitch, previous == pixels ? nullptr : previous, taken, BUFFER_TIMEOUT_MS);
+    return Draw(pixels, pitch, before, changed, taken, BUFFER_TIMEOUT_MS);
 }
 
 WLPRES_Result WLPRES_Redraw(const WLPRES_Window& window, const void* shown, int shown_pitch) {
@@ -301,7 +362,8 @@ WLPRES_Result WLPRES_Redraw(const WLPRES_Window& window, const void* shown, int 
         return WLPRES_Result::SHOWN;
     }
     bool taken = false;
-    return Draw(shown, shown_pitch, shown, &taken, REDRAW_BUFFER_TIMEOUT_MS);
+    return Draw(shown, shown_pitch, shown, Changed(shown, shown_pitch, shown), &taken,
+                REDRAW_BUFFER_TIMEOUT_MS);
 }
 
 void WLPRES_Close() {
@@ -311,6 +373,11 @@ void WLPRES_Close() {
     open = false;
     PLACE_Forget(&place);
     OVERLAY_Forget(&overlays_drawn);
+}
+
+bool WLPRES_ChainMemory(std::size_t stride, int rows, unsigned char* buffers[2]) {
+    return open && prepared && rows == frame_height &&
+           WLBUF_ChainMemory(frame_width, rows, stride, buffers);
 }
 
 void WLPRES_Size(int* width, int* height) {

@@ -3,6 +3,7 @@
 // compositor is answered as LOST; the caller ends the process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct wl_display;
@@ -56,6 +57,13 @@ WLPRES_Result WLPRES_Present(const WLPRES_Window& window, const void* pixels, in
 // Shows shown (the frame the last flip showed, or null) again, unpaced, when the buffers were
 // laid out afresh or an overlay changed since. SHOWN when there was nothing to do.
 WLPRES_Result WLPRES_Redraw(const WLPRES_Window& window, const void* shown, int shown_pitch);
+
+// The flip chain's two buffers (rows rows of stride bytes, for the prepared frames), called
+// when the chain is built, after WLPRES_Prepare: memory the compositor can read as it is, so that
+// a frame that fits the window 1:1 with no overlay over it is shown without a copy (recognised
+// by its address at a present). Valid until the next call, WLPRES_Close included. False: the
+// caller allocates them itself.
+bool WLPRES_ChainMemory(std::size_t stride, int rows, unsigned char* buffers[2]);
 
 // Before the window goes or the caller leaves the present.
 void WLPRES_Close();

@@ -123,7 +123,7 @@ quit_run() {
     wait_exit 5
 }
 if [ ! -e /dev/dri ]; then
-    verbose_run "$bandroll"
+    BANDROLL_SCREENSHOT_DIR=$work/wl-pictures verbose_run "$bandroll"
     shm=$(judge frame)
     gpu=$(gpu_libraries)
     report "no GPU: through wl_shm, no GL mapped, --verbose names it" \
@@ -138,6 +138,24 @@ if [ ! -e /dev/dri ]; then
     report "F11 twice on wl_shm: full screen again, the frame exact" \
         "$([ -n "$(offset_of "$back")" ] && kill -0 "$pid" 2>/dev/null && echo 1)" \
         "$back; $(tr '\n' '|' <"$work/err")"
+    # The overlays go over a copy of the frame, never into the program's own buffers, which are
+    # shown as they are without them: each gone, the frame is exact where it was.
+    wl_key F3
+    sleep 1
+    shot "$work/shot.rgb"
+    panel=$("$frames" count "$work/shot.rgb" "$wl_width" "$wl_height" 0 240 640 240 181818)
+    wl_key F3
+    sleep 0.5
+    gone=$(judge frame)
+    wl_key F12
+    sleep 0.5
+    shot "$work/shot.rgb"
+    note=$("$frames" count "$work/shot.rgb" "$wl_width" "$wl_height" 0 0 640 240 203050)
+    sleep 2.5
+    after=$(judge frame)
+    report "F3 and F12 on wl_shm: graph and note shown, then the frame exact beneath" \
+        "$([ "$panel" -gt 5000 ] && [ "$note" -gt 3000 ] && [ -n "$(offset_of "$gone")" ] && [ -n "$(offset_of "$after")" ] && echo 1)" \
+        "$panel panel, $note note pixels; $gone / $after"
     quit_run
     mkdir -p "$work/alone"
     cp "$bandroll" "$work/alone/bandroll"

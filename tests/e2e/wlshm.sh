@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Wayland present without GL (bench/sdl/wlshm_present) on a nested weston drawing with
-# pixman: the frame shows exactly at 1:1, 2:1, letterboxed and on a scale-2 output, in a
-# decorated window, with no GL, EGL or GPU driver in the process; a lost compositor ends it.
+# pixman: the frame shows exactly at 1:1 (copied, and from the back buffers themselves), 2:1,
+# letterboxed and on a scale-2 output, in a decorated window, with no GL, EGL or GPU driver in the process; a lost compositor ends it.
 #
 #   wlshm.sh WLSHM_PRESENT E2E_FRAMES
 #
@@ -53,7 +53,7 @@ check() {
     local name=$1
     shift
     start_weston "$@" || return
-    run
+    run "${run_args[@]}"
     screen
     local verdict gpu
     verdict=$("$frames" check "$work/shot.rgb" "$wl_width" "$wl_height" "$work/pic/image.raw" \
@@ -66,7 +66,13 @@ check() {
     stop_weston
 }
 
+run_args=()
 check "640x480" --width=640 --height=480
+# The back buffers as the present's own memory, shown as they are at 1:1; the one drawn next is
+# moved onto a copy whenever the compositor has not let go of it at once.
+run_args=(--chain 0)
+check "640x480, the back buffers shown as they are, moved while held" --width=640 --height=480
+run_args=()
 check "1280x960, scaled 2:1" --width=1280 --height=960
 check "800x480, letterboxed" --width=800 --height=480
 check "scale-2 output" --width=640 --height=480 --scale=2

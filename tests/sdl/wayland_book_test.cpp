@@ -55,4 +55,22 @@ TEST(ShmRows, AThirdBufferAndTheLeastStaleFreeOneFirst) {
     EXPECT_EQ(WLBOOK_Pick(book), 1);
 }
 
+// Frames shown from the flip chain's own memory leave every buffer of the book behind by their
+// rows, busy or not, so that the first copy after them still shows the frame whole.
+TEST(ShmRows, FramesShownFromElsewhereLeaveEveryBufferBehind) {
+    WLBOOK_Book book;
+    const AREAS_Span all{0, 480};
+    ASSERT_EQ(WLBOOK_Add(&book, all), 0);
+    ASSERT_EQ(WLBOOK_Add(&book, all), 1);
+    WLBOOK_Committed(&book, 0, all);
+    WLBOOK_Committed(&book, 1, {});  // the same frame again: neither is behind
+    WLBOOK_Released(&book, 0);
+
+    WLBOOK_Passed(&book, {168, 415});
+    WLBOOK_Passed(&book, {100, 120});
+    EXPECT_TRUE(Same(book.stale[0], {100, 415}));
+    EXPECT_TRUE(Same(book.stale[1], {100, 415}));
+    EXPECT_EQ(WLBOOK_Pick(book), 0);  // the compositor still holds buffer 1
+}
+
 }  // namespace
