@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +32,9 @@ int chained_signal = 0;
 timer_t deadline{};
 bool deadline_made = false;
 volatile sig_atomic_t quit_asked = 0;
+// The line of the step the deadline guards now (nullptr: none), and its length.
+const char* volatile step_line = nullptr;
+std::size_t step_length = 0;
 
 sigset_t QuitSet() {
     sigset_t set;
@@ -65,11 +69,13 @@ void OnQuit(int /*signal*/) {
 }
 
 void OnDeadline(int /*signal*/, siginfo_t* info, void* /*context*/) {
-    if (quit_asked == 0 || info->si_code != SI_TIMER ||
+    const char* step = step_line;
+    if ((quit_asked == 0 && step == nullptr) || info->si_code != SI_TIMER ||
         info->si_value.sival_int != DEADLINE_COOKIE) {
-        return;  // not our timer, or nobody asked to quit
+        return;  // not our timer, or nothing is waited for
     }
-    ssize_t written = write(late_fd, LATE_LINE, sizeof LATE_LINE - 1);
+    ssize_t written = quit_asked != 0 ? write(late_fd, LATE_LINE, sizeof LATE_LINE - 1)
+                                      : write(late_fd, step, step_length);
     static_cast<void>(written);
     // Whatever holds the main thread may hold what exit handlers need.
     _exit(EXIT_LATE);
@@ -143,6 +149,37 @@ bool SIGNALS_Adopt(bool (*start)()) {
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return result;
+}
+
+void SIGNALS_StepStart(unsigned seconds, const char* line) {
+    if (!deadline_made) {
+        return;
+    }
+    step_length = std::strlen(line);
+    step_line = line;
+    if (quit_asked == 0) {
+        itimerspec when{};
+        when.it_value.tv_sec = seconds;
+        timer_settime(deadline, 0, &when, nullptr);
+    }
+}
+
+void SIGNALS_StepDone() {
+    if (!deadline_made) {
+        return;
+    }
+    // Held back while the step's timer is stopped, so that a quit's own deadline, armed
+    // meanwhile, is never stopped with it.
+    sigset_t held = QuitSet();
+    sigaddset(&held, SIGALRM);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    step_line = nullptr;
+    if (quit_asked == 0) {
+        const itimerspec stopped{};
+        timer_settime(deadline, 0, &stopped, nullptr);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool SIGNALS_QuitAsked() {

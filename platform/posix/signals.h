@@ -20,5 +20,13 @@ void SIGNALS_Start();
 // or SIGINT; a quit signal that came before reaches it now. Returns what start returned.
 bool SIGNALS_Adopt(bool (*start)());
 
+// Called by the backend around one step that waits on another program with no time limit of
+// its own (SDL waiting for the window manager to map or unmap the window): when the step has
+// not returned seconds later, line is written to standard error and the process ends with exit
+// code 1 at once, as it does when a quit is not answered. line must live until
+// SIGNALS_StepDone; one step at a time. A quit signal during the step keeps its own deadline.
+void SIGNALS_StepStart(unsigned seconds, const char* line);
+void SIGNALS_StepDone();
+
 // Whether a quit signal has come. The backend's start-up steps refuse to go on after one.
 bool SIGNALS_QuitAsked();

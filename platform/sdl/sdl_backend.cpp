@@ -27,6 +27,14 @@ namespace {
 constexpr int EXIT_INTERRUPTED = 1;
 // Whether any frame has been shown in this process: a quit before it interrupted the start-up.
 bool frame_shown = false;
+// SDL waits for the window manager to map or unmap a window with no time limit of its own; a
+// window manager that never does (one starved of CPU has been seen to) would leave an
+// invisible process waiting for ever.
+constexpr unsigned WINDOW_MANAGER_WAIT_S = 10;
+constexpr char NOT_SHOWN_LINE[] =
+    "bandroll: the window manager did not show the window within 10 s: ending now\n";
+constexpr char NOT_HIDDEN_LINE[] =
+    "bandroll: the window manager did not hide the window within 10 s: ending now\n";
 }  // namespace
 
 bool BACKEND_Start(int argc, char** argv, int* exit_code) {
@@ -123,13 +131,17 @@ void BACKEND_WindowShown(HWND hwnd, bool visible) {
     if (window == nullptr) {
         return;
     }
+    SIGNALS_StepStart(WINDOW_MANAGER_WAIT_S, visible ? NOT_SHOWN_LINE : NOT_HIDDEN_LINE);
     if (visible) {
         SDL_ShowWindow(window);
+    } else {
+        SDL_HideWindow(window);
+    }
+    SIGNALS_StepDone();
+    if (visible) {
         // Making the renderer may have remade the window since it was created.
         X11_Watch(window);
         IDENT_SetIcon(window);
-    } else {
-        SDL_HideWindow(window);
     }
     DEV_WindowShown(window, visible);
     if (visible) {

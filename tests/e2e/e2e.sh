@@ -2,7 +2,7 @@
 # End-to-end run of bandroll under a virtual X server: what a user sees, the keys, focus and
 # CPU, the start-up failures and every way out.
 #
-#   e2e.sh BANDROLL E2E_FRAMES
+#   e2e.sh BANDROLL E2E_FRAMES E2E_FROZEN_WM
 #
 # Prints one line per check and a closing "N passed, N failed"; exits 0 only when all passed,
 # 77 (skipped) when a tool it needs is missing.
@@ -10,6 +10,7 @@ set -u
 
 bandroll=$(realpath "$1")
 frames=$(realpath "$2")
+frozen_wm=$(realpath "$3")
 
 for tool in Xvfb xdotool xwd xwininfo xdpyinfo xlogo xauth mcookie strace /usr/bin/convert; do
     if ! command -v "$tool" >/dev/null; then
@@ -317,6 +318,7 @@ faults=(
     "SIGTERM as the picture is opened, before the first frame|opened_signal|1|^bandroll: asked to quit before the first frame|10000"
     "standard error closed, box waiting, SIGTERM|closed_stderr|1|-"
     "ESC after a storm of 400 keys (F11, F10, F3, SPACE)|key_storm|0|-"
+    "a window manager that never shows the window|never_mapped|1|^bandroll: the window manager did not show the window within 10 s: ending now$|12000"
     "X server refuses the connection|refused_display|1|^No display: cannot open display :[0-9]+: Authorization required"
     "too few descriptors allowed (ulimit -n 6)|few_descriptors|1|^bandroll: only 6 open files are allowed \\(ulimit -n\\)"
 )
@@ -385,6 +387,18 @@ key_storm() {
     xdotool key --delay 1 $(printf 'F11 F10 F3 space %.0s' $(seq 100))
     t0=$(now_ms)
     xdotool key Escape
+}
+# SDL waits for the window to be mapped with no limit of its own: the program does not wait for
+# ever, invisible.
+never_mapped() {
+    "$frozen_wm" >"$work/wm" &
+    groups+=("$!")
+    for _ in $(seq 50); do
+        grep -q managing "$work/wm" && break
+        sleep 0.1
+    done
+    t0=$(now_ms)
+    launch_bandroll "$work/pic"
 }
 # An X server that wants a cookie the program does not have: one line of ours, no raw one.
 refused_display() {
