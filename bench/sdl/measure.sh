@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The running program's figures beside their floors, all in the same run: bandroll against
-# xshm_floor (the minimal Xlib + MIT-SHM program, whole image and band only) and present_floor
-# (the bare SDL loop) under Xvfb at 640x480, 1280x960, 1920x1080 and 3840x2160, then on a
+# xshm_floor (the minimal Xlib + MIT-SHM program: whole image, band only, and --two-pass, the
+# floor of bandroll's design) and present_floor (the bare SDL loop) under Xvfb at 640x480, 1280x960, 1920x1080 and 3840x2160, then on a
 # nested weston, where bandroll (on its wl_shm path there: no GPU) and wlshm_present (the frame
 # path through the wl_shm present alone) run beside wlshm_floor (the minimal wl_shm client) and
 # wlshm_floor --two-pass (the floor of bandroll's design: the frame in its own buffer, then
@@ -225,9 +225,9 @@ for size in "${x11_sizes[@]}"; do
     start_x "$size" "${X11_DEPTH:-24}"
     server=$xvfb
     rm -f "$work"/bandroll "$work"/baseline "$work"/xshm* "$work"/floor*
-    # At 1:1 the floor of bandroll's own design runs too: its two passes, nothing around them.
+    # The floor of bandroll's own design runs too: its two passes, nothing around them.
     programs=("${x11_programs[@]}")
-    [ "$size" = 640x480 ] && [ "${X11_DEPTH:-24}" = 24 ] && programs+=(xshm-2pass)
+    [ "${X11_DEPTH:-24}" = 24 ] && programs+=(xshm-2pass)
     for _ in $(seq "$rounds"); do
         for name in "${programs[@]}"; do
             round "$name"
@@ -241,10 +241,11 @@ for size in "${x11_sizes[@]}"; do
             "$(total xshm-band)" "$(calc "$(total bandroll) / $(total xshm-band)")" \
             "$(calc "$(column bandroll 4) / 1024")" "$(calc "$(column xshm-band 4) / 1024")")
     fi
-    if [ "$size" = 640x480 ] && [ -s "$work/xshm-2pass" ]; then
-        goals[2-$size]+=$(printf '; round by round %.2fx xshm_floor. The floor of the design (xshm_floor --two-pass: the frame made in its own buffer, then copied row by row into the shared image) %.3f ms/frame, %.2fx xshm_floor round by round; bandroll %.2fx it' \
+    if [ -s "$work/xshm-2pass" ] && [ -s "$work/xshm" ]; then
+        goals[2-$size]+=$(printf '; round by round %.2fx xshm_floor. The floor of the design (xshm_floor --two-pass: the frame made in its own buffer, copied row by row into the back buffer, only the band sent) %.3f ms/frame, %.2fx xshm_floor round by round; bandroll %.2fx it (goal 1.10x at most at 640x480)' \
             "$(ratio bandroll xshm)" "$(total xshm-2pass)" "$(ratio xshm-2pass xshm)" \
             "$(ratio bandroll xshm-2pass)")
+        [ -s "$work/baseline" ] && goals[2-$size]+=$(printf ', baseline %.2fx it' "$(ratio baseline xshm-2pass)")
     fi
     if [ -s "$work/baseline" ] && [ -s "$work/xshm" ]; then
         goals[2-$size]+=$(printf '; baseline %.3f ms/frame (%.2fx xshm_floor, %.2fx xshm_floor --band), VmHWM %.1f MB; bandroll %.2fx baseline round by round' \
