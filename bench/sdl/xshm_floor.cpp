@@ -37,20 +37,21 @@ int FirstShowing(int src, int src_len, int dest_len) {
 }
 
 // Pass one of the design: the whole frame restored from the picture and its band rolled by
-// offset rows, into frame (640 x 480, no gap between rows).
+// offset rows, into frame (640 x 480, no gap between rows); above and below the band in one
+// copy each.
 void MakeFrame(const std::vector<std::uint32_t>& picture, int offset, std::uint32_t* frame) {
-    for (int y = 0; y < kHeight; ++y) {
-        const std::uint32_t* row = picture.data() + std::ptrdiff_t{y} * kWidth;
+    const std::uint32_t* in = picture.data();
+    std::memcpy(frame, in, std::size_t{kBandTop} * kWidth * 4);
+    for (int y = kBandTop; y < kBandBottom; ++y) {
+        const std::ptrdiff_t row = std::ptrdiff_t{y} * kWidth;
         const std::uint32_t* rolled =
-            y < kBandTop || y >= kBandBottom
-                ? row
-                : picture.data() +
-                      std::ptrdiff_t{kBandTop + (y - kBandTop + offset) % kBandHeight} * kWidth;
-        std::uint32_t* out = frame + std::ptrdiff_t{y} * kWidth;
-        std::memcpy(out, row, kBandLeft * 4);
-        std::memcpy(out + kBandLeft, rolled + kBandLeft, (kBandRight - kBandLeft) * 4);
-        std::memcpy(out + kBandRight, row + kBandRight, (kWidth - kBandRight) * 4);
+            in + std::ptrdiff_t{kBandTop + (y - kBandTop + offset) % kBandHeight} * kWidth;
+        std::memcpy(frame + row, in + row, kBandLeft * 4);
+        std::memcpy(frame + row + kBandLeft, rolled + kBandLeft, (kBandRight - kBandLeft) * 4);
+        std::memcpy(frame + row + kBandRight, in + row + kBandRight, (kWidth - kBandRight) * 4);
     }
+    const std::ptrdiff_t below = std::ptrdiff_t{kBandBottom} * kWidth;
+    std::memcpy(frame + below, in + below, std::size_t{kHeight - kBandBottom} * kWidth * 4);
 }
 
 }  // namespace
