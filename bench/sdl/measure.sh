@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The running program's figures beside their floors, all in the same run: bandroll against
-# xshm_floor (the minimal Xlib + MIT-SHM program, whole image and band only) and present_floor
-# (the bare SDL loop) under Xvfb at 640x480, 1280x960, 1920x1080 and 3840x2160, then on a
+# xshm_floor (the minimal Xlib + MIT-SHM program: whole image, band only, and --two-pass, the
+# floor of bandroll's design) and present_floor (the bare SDL loop) under Xvfb at 640x480, 1280x960, 1920x1080 and 3840x2160, then on a
 # nested weston, where bandroll (on its wl_shm path there: no GPU) and wlshm_present (the frame
 # path through the wl_shm present alone) run beside wlshm_floor (the minimal wl_shm client) and
 # wlshm_floor --two-pass (the floor of bandroll's design: the frame in its own buffer, then
@@ -16,7 +16,8 @@
 # the same rounds, on X11 and on weston. X11_SIZES and WAYLAND_SIZES pick the screens (say
 # X11_SIZES="640x480 1920x1080"), X11_DEPTH the X screen's depth (24; at 16 the xshm_floor rows
 # are left out, as it draws 32-bit images only); WAYLAND_PROGRAMS names the programs run on
-# weston (say WAYLAND_PROGRAMS="bandroll baseline wlshm-2pass").
+# weston (say WAYLAND_PROGRAMS="bandroll baseline wlshm-2pass") and X11_PROGRAMS those on Xvfb
+# (say X11_PROGRAMS="bandroll baseline xshm-2pass", for a longer A/B).
 #
 # CPU is read from /proc/PID/task/*/schedstat (nanoseconds on a CPU) of the program and of the
 # display server; frames are counted from the band's roll, which every program advances one
@@ -219,15 +220,16 @@ server_kind=x11
 x11_programs=(bandroll xshm xshm-band floor-software)
 [ "${X11_DEPTH:-24}" = 24 ] || x11_programs=(bandroll floor-software)
 [ -n "${BASELINE:-}" ] && x11_programs+=(baseline)
+[ -n "${X11_PROGRAMS:-}" ] && read -r -a x11_programs <<<"$X11_PROGRAMS"
 read -r -a x11_sizes <<<"${X11_SIZES:-640x480 1280x960 1920x1080 3840x2160}"
 [ "$only" = wayland ] || [ "$only" = wlshm ] && x11_sizes=()
 for size in "${x11_sizes[@]}"; do
     start_x "$size" "${X11_DEPTH:-24}"
     server=$xvfb
     rm -f "$work"/bandroll "$work"/baseline "$work"/xshm* "$work"/floor*
-    # At 1:1 the floor of bandroll's own design runs too: its two passes, nothing around them.
+    # The floor of bandroll's own design runs too: its two passes, nothing around them.
     programs=("${x11_programs[@]}")
-    [ "$size" = 640x480 ] && [ "${X11_DEPTH:-24}" = 24 ] && programs+=(xshm-2pass)
+    [ "${X11_DEPTH:-24}" = 24 ] && [ -z "${X11_PROGRAMS:-}" ] && programs+=(xshm-2pass)
     for _ in $(seq "$rounds"); do
         for name in "${programs[@]}"; do
             round "$name"
@@ -241,17 +243,22 @@ for size in "${x11_sizes[@]}"; do
             "$(total xshm-band)" "$(calc "$(total bandroll) / $(total xshm-band)")" \
             "$(calc "$(column bandroll 4) / 1024")" "$(calc "$(column xshm-band 4) / 1024")")
     fi
-    if [ "$size" = 640x480 ] && [ -s "$work/xshm-2pass" ]; then
-        goals[2-$size]+=$(printf '; round by round %.2fx xshm_floor. The floor of the design (xshm_floor --two-pass: the frame made in its own buffer, then copied row by row into the shared image) %.3f ms/frame, %.2fx xshm_floor round by round; bandroll %.2fx it' \
-            "$(ratio bandroll xshm)" "$(total xshm-2pass)" "$(ratio xshm-2pass xshm)" \
-            "$(ratio bandroll xshm-2pass)")
+    if [ -s "$work/xshm-2pass" ] && [ -s "$work/xshm" ]; then
+        goals[2-$size]+=$(printf '; round by round %.2fx xshm_floor, the floor of the design %.2fx xshm_floor' \
+            "$(ratio bandroll xshm)" "$(ratio xshm-2pass xshm)")
+    fi
+    if [ -s "$work/xshm-2pass" ] && [ -s "$work/bandroll" ]; then
+        goals[12-$size]=$(printf 'goal 12, %s: the floor of the design (xshm_floor --two-pass: the frame made in its own buffer, copied row by row into the back buffer, only the band sent) %.3f ms/frame (client + X server); bandroll %.3f, %.2fx it round by round (goal 1.10x at most at 640x480)' \
+            "$size" "$(total xshm-2pass)" "$(total bandroll)" "$(ratio bandroll xshm-2pass)")
+        [ -s "$work/baseline" ] && goals[12-$size]+=$(printf '; baseline %.3f, %.2fx it; bandroll %.2fx baseline round by round' \
+            "$(total baseline)" "$(ratio baseline xshm-2pass)" "$(ratio bandroll baseline)")
     fi
     if [ -s "$work/baseline" ] && [ -s "$work/xshm" ]; then
         goals[2-$size]+=$(printf '; baseline %.3f ms/frame (%.2fx xshm_floor, %.2fx xshm_floor --band), VmHWM %.1f MB; bandroll %.2fx baseline round by round' \
             "$(total baseline)" "$(calc "$(total baseline) / $(total xshm)")" \
             "$(calc "$(total baseline) / $(total xshm-band)")" "$(calc "$(column baseline 4) / 1024")" \
             "$(ratio bandroll baseline)")
-    elif [ -s "$work/baseline" ]; then
+    elif [ -s "$work/baseline" ] && [ -s "$work/floor-software" ]; then
         goals[2-$size]=$(printf 'depth %s, %s: bandroll %.3f ms/frame (client + X server), baseline %.3f: %.2fx round by round; SDL'"'"'s software renderer alone (present_floor) %.3f' \
             "${X11_DEPTH:-24}" "$size" "$(total bandroll)" "$(total baseline)" \
             "$(ratio bandroll baseline)" "$(total floor-software)")
@@ -356,6 +363,7 @@ fi
 echo "== goals =="
 for key in 1 2-640x480 2-1280x960 2-1920x1080 2-3840x2160 3 4 5 6 6-640x480 6-1280x960 6-1920x1080 \
     7-640x480 7-1280x960 7-1920x1080 8-640x480 8-1280x960 8-1920x1080 9 10-640x480 10-1280x960 \
-    10-1920x1080 11-640x480 11-1280x960 11-1920x1080; do
+    10-1920x1080 11-640x480 11-1280x960 11-1920x1080 12-640x480 12-1280x960 12-1920x1080 \
+    12-3840x2160; do
     [ -n "${goals[$key]:-}" ] && echo "${goals[$key]}"
 done

@@ -5,10 +5,11 @@
 //
 //   xshm_floor [--band | --two-pass]    (in a directory holding image.raw; runs until killed)
 //
-// --band sends only the band's rectangle after the first frame. --two-pass (1:1 only) makes
-// the frame as bandroll's design must: restored and rolled into a frame of its own, then copied
-// row by row into the shared image, which is sent whole; the floor of that design, with no
-// platform layer around it.
+// --band sends only the band's rectangle after the first frame. --two-pass makes the frame as
+// bandroll's design must: restored and rolled into a frame of its own, then copied row by row
+// into the back buffer (the shared image itself at 1:1; else a frame-sized buffer, whose
+// band rows are then scaled into the shared image), and only the band's rectangle sent after
+// the first frame; the floor of that design, with no platform layer around it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -33,6 +34,24 @@ constexpr std::int64_t kPeriodNs = 1'000'000'000 / 60;
 // First destination line of dest_len that shows source line src of src_len (nearest).
 int FirstShowing(int src, int src_len, int dest_len) {
     return static_cast<int>((std::int64_t{src} * dest_len + src_len - 1) / src_len);
+}
+
+// Pass one of the design: the whole frame restored from the picture and its band rolled by
+// offset rows, into frame (640 x 480, no gap between rows); above and below the band in one
+// copy each.
+void MakeFrame(const std::vector<std::uint32_t>& picture, int offset, std::uint32_t* frame) {
+    const std::uint32_t* in = picture.data();
+    std::memcpy(frame, in, std::size_t{kBandTop} * kWidth * 4);
+    for (int y = kBandTop; y < kBandBottom; ++y) {
+        const std::ptrdiff_t row = std::ptrdiff_t{y} * kWidth;
+        const std::uint32_t* rolled =
+            in + std::ptrdiff_t{kBandTop + (y - kBandTop + offset) % kBandHeight} * kWidth;
+        std::memcpy(frame + row, in + row, kBandLeft * 4);
+        std::memcpy(frame + row + kBandLeft, rolled + kBandLeft, (kBandRight - kBandLeft) * 4);
+        std::memcpy(frame + row + kBandRight, in + row + kBandRight, (kWidth - kBandRight) * 4);
+    }
+    const std::ptrdiff_t below = std::ptrdiff_t{kBandBottom} * kWidth;
+    std::memcpy(frame + below, in + below, std::size_t{kHeight - kBandBottom} * kWidth * 4);
 }
 
 }  // namespace
@@ -94,11 +113,11 @@ int main(int argc, char** argv) {
     const int band_y0 = FirstShowing(kBandTop, kHeight, area_h);
     const int band_y1 = FirstShowing(kBandBottom, kHeight, area_h);
 
-    std::vector<std::uint32_t> own_frame(two_pass ? kWidth * kHeight : 0);
-    if (two_pass && (area_w != kWidth || area_h != kHeight)) {
-        std::fprintf(stderr, "xshm_floor: --two-pass needs a 640x480 screen\n");
-        return 1;
-    }
+    // The design's buffers: the frame of its own, and the back buffer it is copied into (the
+    // shared image itself at 1:1; a frame-sized one of its own where the frame is scaled).
+    const bool one_to_one = area_w == kWidth && area_h == kHeight;
+    std::vector<std::uint32_t> own_frame(two_pass ? std::size_t{kWidth} * kHeight : 0);
+    std::vector<std::uint32_t> back_frame(two_pass && !one_to_one ? own_frame.size() : 0);
 
     int counter = 8;
     bool first = true;
@@ -110,12 +129,38 @@ int main(int argc, char** argv) {
         }
         ++counter;
         const int offset = counter % kBandHeight;
+        if (two_pass) {
+            MakeFrame(picture, offset, own_frame.data());
+            // The second pass, row by row into the back buffer at its pitch.
+            std::uint8_t* back = one_to_one ? reinterpret_cast<std::uint8_t*>(image->data)
+                                            : reinterpret_cast<std::uint8_t*>(back_frame.data());
+            const std::ptrdiff_t back_pitch = one_to_one ? image->bytes_per_line : kWidth * 4;
+            for (int y = 0; y < kHeight; ++y) {
+                std::memcpy(back + y * back_pitch, own_frame.data() + std::ptrdiff_t{y} * kWidth,
+                            std::size_t{kWidth} * 4);
+            }
+            // Scaled, the rows that changed (all of them the first time) go from the back
+            // buffer into the shared image.
+            const int y0 = first ? 0 : band_y0;
+            const int y1 = first ? area_h : band_y1;
+            for (int y = y0, last = -1; !one_to_one && y < y1; ++y) {
+                auto* out =
+                    reinterpret_cast<std::uint32_t*>(image->data + y * image->bytes_per_line);
+                const int fy = static_cast<int>(std::int64_t{y} * kHeight / area_h);
+                if (fy == last) {
+                    std::memcpy(out, out - image->bytes_per_line / 4, std::size_t(area_w) * 4);
+                    continue;
+                }
+                last = fy;
+                const std::uint32_t* made = back_frame.data() + std::ptrdiff_t{fy} * kWidth;
+                for (int x = 0; x < area_w; ++x) {
+                    out[x] = made[column_of[x]];
+                }
+            }
+        }
         int last_fy = -1;
-        for (int y = 0; y < area_h; ++y) {
-            auto* out =
-                two_pass
-                    ? own_frame.data() + std::ptrdiff_t{y} * kWidth
-                    : reinterpret_cast<std::uint32_t*>(image->data + y * image->bytes_per_line);
+        for (int y = 0; !two_pass && y < area_h; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(image->data + y * image->bytes_per_line);
             const int fy = static_cast<int>(std::int64_t{y} * kHeight / area_h);
             if (fy == last_fy) {
                 std::memcpy(out, out - image->bytes_per_line / 4, std::size_t(area_w) * 4);
@@ -139,17 +184,12 @@ int main(int argc, char** argv) {
                 out[x] = (fx >= kBandLeft && fx < kBandRight ? rolled : row)[fx];
             }
         }
-        // The second pass: the frame into the shared image, row by row at its pitch.
-        for (int y = 0; two_pass && y < area_h; ++y) {
-            std::memcpy(image->data + y * image->bytes_per_line,
-                        own_frame.data() + std::ptrdiff_t{y} * kWidth, std::size_t{kWidth} * 4);
-        }
         std::int64_t now = NowNs();
         if (now < deadline) {
             SleepUntil(deadline);
         }
         deadline = (now > deadline + kPeriodNs ? now : deadline) + kPeriodNs;
-        if (band_only && !first) {
+        if ((band_only || two_pass) && !first) {
             XShmPutImage(display, window, gc, image, band_x0, band_y0, area_x + band_x0,
                          area_y + band_y0, band_x1 - band_x0, band_y1 - band_y0, False);
         } else {

@@ -7,6 +7,10 @@ namespace {
 
 constexpr std::size_t BYTES_PER_PIXEL = 4;
 
+std::size_t Bytes(int words) {
+    return std::size_t(words) * BYTES_PER_PIXEL;
+}
+
 // Compares frame with shown row by row; where into is not null (it is then shown itself) the
 // changed part of each row is copied into it.
 void Walk(const ROWS_Frame& frame, const std::uint32_t* shown, std::uint32_t* into,
@@ -35,6 +39,29 @@ void Walk(const ROWS_Frame& frame, const std::uint32_t* shown, std::uint32_t* in
                 changed = true;
                 run_x0 = 0;
                 run_x1 = width;
+            } else if (run_start >= 0) {
+                // Within a run only the columns outside its bounds so far can widen them:
+                // memcmp tells whether any of those differ before a search word by word.
+                const bool left = run_x0 > 0 && std::memcmp(kept, in, Bytes(run_x0)) != 0;
+                const bool right = run_x1 < width && std::memcmp(kept + run_x1, in + run_x1,
+                                                                 Bytes(width - run_x1)) != 0;
+                changed = left || right ||
+                          std::memcmp(kept + run_x0, in + run_x0, Bytes(run_x1 - run_x0)) != 0;
+                if (left) {
+                    run_x0 = 0;
+                    while (kept[run_x0] == in[run_x0]) {
+                        ++run_x0;
+                    }
+                }
+                if (right) {
+                    run_x1 = width;
+                    while (kept[run_x1 - 1] == in[run_x1 - 1]) {
+                        --run_x1;
+                    }
+                }
+                if (changed && taken != nullptr) {
+                    std::memcpy(taken + run_x0, in + run_x0, Bytes(run_x1 - run_x0));
+                }
             } else if (std::memcmp(kept, in, row_bytes) != 0) {
                 // The row differs somewhere: its first and last differing words bound the copy.
                 int x0 = 0;
@@ -46,7 +73,7 @@ void Walk(const ROWS_Frame& frame, const std::uint32_t* shown, std::uint32_t* in
                     --x1;
                 }
                 if (taken != nullptr) {
-                    std::memcpy(taken + x0, in + x0, std::size_t(x1 - x0) * BYTES_PER_PIXEL);
+                    std::memcpy(taken + x0, in + x0, Bytes(x1 - x0));
                 }
                 changed = true;
                 run_x0 = x0 < run_x0 ? x0 : run_x0;

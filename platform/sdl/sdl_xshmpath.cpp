@@ -5,6 +5,7 @@
 #include "platform/sdl/sdl_native.h"
 #include "platform/sdl/sdl_pace.h"
 #include "platform/sdl/sdl_surface.h"
+#include "platform/x11/x11_images.h"
 #include "platform/x11/x11_present.h"
 
 namespace {
@@ -42,8 +43,9 @@ void Forget(PATH_Why why) {
     }
 }
 
+// Where the server cannot reach our memory, every put sends its pixels: no MIT-SHM at all.
 PATH_Output Describe() {
-    PATH_Output output{"xshm", false, 0, 0};
+    PATH_Output output{X11IMG_Shared() ? "xshm" : "X11 images (unshared)", false, 0, 0};
     X11PRES_Size(&output.width, &output.height);
     return output;
 }

@@ -274,6 +274,10 @@ const char* X11IMG_Sharing() {
     return "none";
 }
 
+bool X11IMG_Shared() {
+    return sharing != Sharing::NONE;
+}
+
 bool X11IMG_Open(Display* d, unsigned long target, std::string* why) {
     X11IMG_Close();
     if (!IsLocal(d)) {

@@ -24,6 +24,10 @@ bool X11IMG_Open(Display* display, unsigned long window, std::string* why);
 // "none" (each put sends its pixels through the connection). A static string.
 const char* X11IMG_Sharing();
 
+// Whether the images of the display last opened are shared with the server at all (by
+// descriptor or segment id); false when each put sends its pixels. For the path's name.
+bool X11IMG_Shared();
+
 // For tests: from the next X11IMG_Open on, shares by segment id even where the server takes
 // descriptors, as a server without MIT-SHM 1.2 makes it.
 void X11IMG_AvoidDescriptors(bool avoid);

@@ -159,7 +159,8 @@ stop_x
 # Every row shows the same frame. With the server in an IPC namespace of its own, another
 # client of it holds the first segment ids there, the ones a fresh namespace gives the program
 # too: large ones (their memory must not be shown) and small ones (a put beyond them must not
-# end the program); shared images all the same.
+# end the program); shared images all the same. Where no descriptor can be handed over either
+# (memfd_create refused, as an old kernel does), the images are not shared, and the line says so.
 paths=(
     "start_x 640x480||renderer xshm,"
     "start_x 640x480 24 -extension MIT-SHM||renderer window surface,"
@@ -169,6 +170,9 @@ if unshare --ipc true 2>/dev/null; then
         "start_x_apart 1228800|unshare --ipc|renderer xshm,"
         "start_x_apart 4096|unshare --ipc|renderer xshm,"
     )
+    if command -v strace >/dev/null; then
+        paths+=("start_x_apart 0|unshare --ipc strace -D -f -o /dev/null -e trace=memfd_create -e inject=memfd_create:error=ENOSYS|renderer X11 images (unshared),")
+    fi
 else
     echo "SKIP the X server apart: no IPC namespace of our own (unshare --ipc needs root)"
 fi
