@@ -18,7 +18,7 @@ namespace {
 
 using namespace bench_picture;
 
-constexpr std::size_t FRAME_BYTES = std::size_t{kPixels} * 4;
+constexpr std::size_t FRAME_BYTES = std::size_t{PIXELS} * 4;
 constexpr int BAND_WIDTH = FFX_BAND_RIGHT - FFX_BAND_LEFT;
 constexpr int BAND_HEIGHT = FFX_BAND_BOTTOM - FFX_BAND_TOP;
 
@@ -62,7 +62,7 @@ void BM_InitFloor(benchmark::State& state) {
         if (file == nullptr) {
             return false;
         }
-        const std::size_t bytes = std::size_t{kPixels} * 3;
+        const std::size_t bytes = std::size_t{PIXELS} * 3;
         const bool read = std::fread(frame, 1, bytes, file) == bytes;
         std::fclose(file);
         return read;
@@ -104,7 +104,7 @@ void CopyWithin(std::uint8_t* buffer, std::size_t n) {
 
 void BM_ScrollRect(benchmark::State& state) {
     const int offset = int(state.range(0));
-    std::vector<std::uint32_t> frame(kPixels, 1);
+    std::vector<std::uint32_t> frame(PIXELS, 1);
     for (auto _ : state) {
         FFX_ScrollRect(frame.data(), FFX_BAND_LEFT, FFX_BAND_TOP, FFX_BAND_RIGHT, FFX_BAND_BOTTOM,
                        offset);

@@ -18,10 +18,10 @@
 
 namespace {
 
-using bench_picture::kPixels;
+using bench_picture::PIXELS;
 constexpr int WIDTH = 640;
 constexpr int HEIGHT = 480;
-constexpr std::size_t FRAME_BYTES = std::size_t{kPixels} * 4;
+constexpr std::size_t FRAME_BYTES = std::size_t{PIXELS} * 4;
 constexpr int BAND_HEIGHT = FFX_BAND_BOTTOM - FFX_BAND_TOP;
 // More than any last-level cache this runs on.
 constexpr std::size_t EVICT_BYTES = std::size_t{64} << 20;
@@ -102,8 +102,8 @@ struct Window {
 };
 
 void BM_FramePath(benchmark::State& state) {
-    std::vector<std::uint32_t> frame(kPixels);
-    std::vector<std::uint32_t> back(kPixels);
+    std::vector<std::uint32_t> frame(PIXELS);
+    std::vector<std::uint32_t> back(PIXELS);
     if (!bench_picture::LoadPicture(reinterpret_cast<std::uint8_t*>(frame.data()))) {
         state.SkipWithError("cannot load a picture");
         return;
@@ -123,8 +123,8 @@ void BM_FramePath(benchmark::State& state) {
 
 // One pass: each band row of the window restored, rolled and scaled from the picture.
 void BM_FramePathFloor(benchmark::State& state) {
-    std::vector<std::uint32_t> picture(kPixels);
-    for (int i = 0; i < kPixels; ++i) {
+    std::vector<std::uint32_t> picture(PIXELS);
+    for (int i = 0; i < PIXELS; ++i) {
         picture[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
     }
     Window window(SIZES[state.range(0)]);

@@ -13,7 +13,7 @@
 
 namespace bench_picture {
 
-inline constexpr int kPixels = 640 * 480;
+inline constexpr int PIXELS = 640 * 480;
 
 // FFX_Init reads image.raw from the current directory: give it one in a directory of its own,
 // the current one until LeavePicture. Returns the directory to go back to, empty on failure.
@@ -24,7 +24,7 @@ inline std::filesystem::path EnterPicture(std::string& dir) {
         return {};
     }
     std::filesystem::current_path(dir);
-    std::vector<char> bytes(std::size_t{kPixels} * 3);
+    std::vector<char> bytes(std::size_t{PIXELS} * 3);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = char(i * 7);
     }

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr double kTimeoutMs = 10'000;
-constexpr useconds_t kPollUs = 500;
+constexpr double TIMEOUT_MS = 10'000;
+constexpr useconds_t POLL_US = 500;
 
 double NowMs() {
     timespec now;
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         _exit(127);
     }
     int result = 1;
-    while (NowMs() - start < kTimeoutMs) {
+    while (NowMs() - start < TIMEOUT_MS) {
         XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
         const unsigned long pixel = image != nullptr ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0;
         if (image != nullptr) {
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
             result = 0;
             break;
         }
-        usleep(kPollUs);
+        usleep(POLL_US);
     }
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);

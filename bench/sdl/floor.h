@@ -10,13 +10,13 @@
 
 namespace floor_common {
 
-inline constexpr int kWidth = 640;
-inline constexpr int kHeight = 480;
-inline constexpr int kBandLeft = 40;
-inline constexpr int kBandTop = 168;
-inline constexpr int kBandRight = 600;
-inline constexpr int kBandBottom = 415;
-inline constexpr int kBandHeight = kBandBottom - kBandTop;
+inline constexpr int WIDTH = 640;
+inline constexpr int HEIGHT = 480;
+inline constexpr int BAND_LEFT = 40;
+inline constexpr int BAND_TOP = 168;
+inline constexpr int BAND_RIGHT = 600;
+inline constexpr int BAND_BOTTOM = 415;
+inline constexpr int BAND_HEIGHT = BAND_BOTTOM - BAND_TOP;
 
 // Nanoseconds on the monotonic clock.
 inline std::int64_t NowNs() {
@@ -42,10 +42,10 @@ inline bool LoadPicture(std::vector<std::uint32_t>* picture) {
         std::perror("image.raw");
         return false;
     }
-    std::vector<unsigned char> bytes(std::size_t{kWidth} * kHeight * 3, 0xFF);
+    std::vector<unsigned char> bytes(std::size_t{WIDTH} * HEIGHT * 3, 0xFF);
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    picture->resize(std::size_t{kWidth} * kHeight);
+    picture->resize(std::size_t{WIDTH} * HEIGHT);
     for (std::size_t i = 0; i < picture->size(); ++i) {
         (*picture)[i] = std::uint32_t{bytes[3 * i]} << 16 | std::uint32_t{bytes[3 * i + 1]} << 8 |
                         bytes[3 * i + 2];

@@ -23,19 +23,19 @@ using namespace floor_common;
 
 // The picture with its band rolled by offset rows, into rows pitch bytes apart.
 void DrawFrame(const std::vector<std::uint32_t>& picture, int offset, void* pixels, int pitch) {
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = 0; y < HEIGHT; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                      std::ptrdiff_t{y} * pitch);
-        const std::uint32_t* row = picture.data() + std::ptrdiff_t{y} * kWidth;
-        if (y < kBandTop || y >= kBandBottom) {
-            std::memcpy(out, row, kWidth * 4);
+        const std::uint32_t* row = picture.data() + std::ptrdiff_t{y} * WIDTH;
+        if (y < BAND_TOP || y >= BAND_BOTTOM) {
+            std::memcpy(out, row, WIDTH * 4);
             continue;
         }
-        const int from = kBandTop + (y - kBandTop + offset) % kBandHeight;
-        std::memcpy(out, row, kBandLeft * 4);
-        std::memcpy(out + kBandLeft, picture.data() + std::ptrdiff_t{from} * kWidth + kBandLeft,
-                    (kBandRight - kBandLeft) * 4);
-        std::memcpy(out + kBandRight, row + kBandRight, (kWidth - kBandRight) * 4);
+        const int from = BAND_TOP + (y - BAND_TOP + offset) % BAND_HEIGHT;
+        std::memcpy(out, row, BAND_LEFT * 4);
+        std::memcpy(out + BAND_LEFT, picture.data() + std::ptrdiff_t{from} * WIDTH + BAND_LEFT,
+                    (BAND_RIGHT - BAND_LEFT) * 4);
+        std::memcpy(out + BAND_RIGHT, row + BAND_RIGHT, (WIDTH - BAND_RIGHT) * 4);
     }
 }
 
@@ -78,10 +78,10 @@ int main() {
     if (!vsync) {
         SDL_RenderSetVSync(renderer, 0);
     }
-    SDL_RenderSetLogicalSize(renderer, kWidth, kHeight);
+    SDL_RenderSetLogicalSize(renderer, WIDTH, HEIGHT);
     // xRGB: as alpha, the words' top byte 0 would make a compositor show the frame transparent.
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                             SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+                                             SDL_TEXTUREACCESS_STREAMING, WIDTH, HEIGHT);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     std::printf("renderer %s vsync %d\n", info.name, vsync ? 1 : 0);
@@ -102,7 +102,7 @@ int main() {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-            DrawFrame(picture, counter % kBandHeight, pixels, pitch);
+            DrawFrame(picture, counter % BAND_HEIGHT, pixels, pitch);
             SDL_UnlockTexture(texture);
         }
         SDL_RenderClear(renderer);

@@ -28,7 +28,7 @@ namespace {
 
 using namespace floor_common;
 
-constexpr int kBuffers = 3;
+constexpr int BUFFERS = 3;
 
 struct Buffer {
     wl_buffer* buffer = nullptr;
@@ -45,7 +45,7 @@ struct Client {
     int height = 0;
     bool configured = false;
     bool frame_wanted = true;
-    Buffer buffers[kBuffers];
+    Buffer buffers[BUFFERS];
     int count = 0;
 };
 
@@ -64,18 +64,18 @@ void OnGlobal(void*, wl_registry* registry, std::uint32_t name, const char* inte
     }
 }
 void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
-constexpr wl_registry_listener kRegistry = {OnGlobal, OnGlobalRemove};
+constexpr wl_registry_listener REGISTRY = {OnGlobal, OnGlobalRemove};
 
 void OnPing(void*, xdg_wm_base* base, std::uint32_t serial) {
     xdg_wm_base_pong(base, serial);
 }
-constexpr xdg_wm_base_listener kWmBase = {OnPing};
+constexpr xdg_wm_base_listener WM_BASE = {OnPing};
 
 void OnSurfaceConfigure(void*, xdg_surface* surface, std::uint32_t serial) {
     xdg_surface_ack_configure(surface, serial);
     client.configured = true;
 }
-constexpr xdg_surface_listener kXdgSurface = {OnSurfaceConfigure};
+constexpr xdg_surface_listener XDG_SURFACE = {OnSurfaceConfigure};
 
 void OnToplevelConfigure(void*, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
     if (width > 0 && height > 0) {
@@ -85,19 +85,18 @@ void OnToplevelConfigure(void*, xdg_toplevel*, std::int32_t width, std::int32_t 
 }
 void OnToplevelClose(void*, xdg_toplevel*) {}
 // Bound at version 1: the later events never come.
-constexpr xdg_toplevel_listener kToplevel = {OnToplevelConfigure, OnToplevelClose, nullptr,
-                                             nullptr};
+constexpr xdg_toplevel_listener TOPLEVEL = {OnToplevelConfigure, OnToplevelClose, nullptr, nullptr};
 
 void OnRelease(void* data, wl_buffer*) {
     static_cast<Buffer*>(data)->busy = false;
 }
-constexpr wl_buffer_listener kBuffer = {OnRelease};
+constexpr wl_buffer_listener BUFFER = {OnRelease};
 
 void OnFrame(void*, wl_callback* callback, std::uint32_t) {
     wl_callback_destroy(callback);
     client.frame_wanted = true;
 }
-constexpr wl_callback_listener kFrame = {OnFrame};
+constexpr wl_callback_listener FRAME = {OnFrame};
 
 bool AddBuffer() {
     const std::size_t size = std::size_t(client.width) * client.height * 4;
@@ -116,7 +115,7 @@ bool AddBuffer() {
     wl_shm_pool_destroy(pool);
     close(fd);
     buffer.pixels = static_cast<std::uint32_t*>(memory);
-    wl_buffer_add_listener(buffer.buffer, &kBuffer, &buffer);
+    wl_buffer_add_listener(buffer.buffer, &BUFFER, &buffer);
     return true;
 }
 
@@ -125,19 +124,19 @@ bool AddBuffer() {
 // Pass one of the design: the whole frame restored from the picture and its band rolled by
 // offset rows, into frame (640 x 480, no gap between rows).
 void MakeFrame(const std::vector<std::uint32_t>& picture, int offset, std::uint32_t* frame) {
-    for (int y = 0; y < kHeight; ++y) {
-        const std::uint32_t* row = picture.data() + std::ptrdiff_t{y} * kWidth;
-        std::uint32_t* out = frame + std::ptrdiff_t{y} * kWidth;
-        if (y < kBandTop || y >= kBandBottom) {
-            std::memcpy(out, row, kWidth * 4);
+    for (int y = 0; y < HEIGHT; ++y) {
+        const std::uint32_t* row = picture.data() + std::ptrdiff_t{y} * WIDTH;
+        std::uint32_t* out = frame + std::ptrdiff_t{y} * WIDTH;
+        if (y < BAND_TOP || y >= BAND_BOTTOM) {
+            std::memcpy(out, row, WIDTH * 4);
             continue;
         }
         const std::uint32_t* rolled =
             picture.data() +
-            std::ptrdiff_t{kBandTop + (y - kBandTop + offset) % kBandHeight} * kWidth;
-        std::memcpy(out, row, kBandLeft * 4);
-        std::memcpy(out + kBandLeft, rolled + kBandLeft, (kBandRight - kBandLeft) * 4);
-        std::memcpy(out + kBandRight, row + kBandRight, (kWidth - kBandRight) * 4);
+            std::ptrdiff_t{BAND_TOP + (y - BAND_TOP + offset) % BAND_HEIGHT} * WIDTH;
+        std::memcpy(out, row, BAND_LEFT * 4);
+        std::memcpy(out + BAND_LEFT, rolled + BAND_LEFT, (BAND_RIGHT - BAND_LEFT) * 4);
+        std::memcpy(out + BAND_RIGHT, row + BAND_RIGHT, (WIDTH - BAND_RIGHT) * 4);
     }
 }
 
@@ -153,18 +152,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kRegistry, nullptr);
+    wl_registry_add_listener(registry, &REGISTRY, nullptr);
     wl_display_roundtrip(display);
     if (client.compositor == nullptr || client.shm == nullptr || client.wm_base == nullptr) {
         std::fprintf(stderr, "wlshm_floor: the compositor lacks wl_shm or xdg_wm_base\n");
         return 1;
     }
-    xdg_wm_base_add_listener(client.wm_base, &kWmBase, nullptr);
+    xdg_wm_base_add_listener(client.wm_base, &WM_BASE, nullptr);
     wl_surface* surface = wl_compositor_create_surface(client.compositor);
     xdg_surface* xsurface = xdg_wm_base_get_xdg_surface(client.wm_base, surface);
-    xdg_surface_add_listener(xsurface, &kXdgSurface, nullptr);
+    xdg_surface_add_listener(xsurface, &XDG_SURFACE, nullptr);
     xdg_toplevel* toplevel = xdg_surface_get_toplevel(xsurface);
-    xdg_toplevel_add_listener(toplevel, &kToplevel, nullptr);
+    xdg_toplevel_add_listener(toplevel, &TOPLEVEL, nullptr);
     xdg_toplevel_set_fullscreen(toplevel, nullptr);
     wl_surface_commit(surface);
     while (!client.configured || client.width == 0) {
@@ -175,24 +174,24 @@ int main(int argc, char** argv) {
 
     // The largest centred 4:3 area, and which buffer rows and columns show which frame's.
     int area_w = client.width;
-    int area_h = static_cast<int>(std::int64_t{client.width} * kHeight / kWidth);
+    int area_h = static_cast<int>(std::int64_t{client.width} * HEIGHT / WIDTH);
     if (area_h > client.height) {
         area_h = client.height;
-        area_w = static_cast<int>(std::int64_t{client.height} * kWidth / kHeight);
+        area_w = static_cast<int>(std::int64_t{client.height} * WIDTH / HEIGHT);
     }
     const int area_x = (client.width - area_w) / 2;
     const int area_y = (client.height - area_h) / 2;
     std::vector<int> column_of(area_w);
     for (int x = 0; x < area_w; ++x) {
-        column_of[x] = static_cast<int>(std::int64_t{x} * kWidth / area_w);
+        column_of[x] = static_cast<int>(std::int64_t{x} * WIDTH / area_w);
     }
-    auto row_of = [&](int y) { return static_cast<int>(std::int64_t{y} * kHeight / area_h); };
+    auto row_of = [&](int y) { return static_cast<int>(std::int64_t{y} * HEIGHT / area_h); };
     auto first_showing = [&](int fy) {
-        return static_cast<int>((std::int64_t{fy} * area_h + kHeight - 1) / kHeight);
+        return static_cast<int>((std::int64_t{fy} * area_h + HEIGHT - 1) / HEIGHT);
     };
-    const int band_y0 = first_showing(kBandTop);
-    const int band_y1 = first_showing(kBandBottom);
-    std::vector<std::uint32_t> own_frame(two_pass ? std::size_t{kWidth} * kHeight : 0);
+    const int band_y0 = first_showing(BAND_TOP);
+    const int band_y1 = first_showing(BAND_BOTTOM);
+    std::vector<std::uint32_t> own_frame(two_pass ? std::size_t{WIDTH} * HEIGHT : 0);
 
     int counter = 8;
     for (;;) {
@@ -209,14 +208,14 @@ int main(int argc, char** argv) {
             }
         }
         if (buffer == nullptr) {
-            if (client.count == kBuffers || !AddBuffer()) {
+            if (client.count == BUFFERS || !AddBuffer()) {
                 wl_display_dispatch(display);
                 continue;
             }
             buffer = &client.buffers[client.count - 1];
         }
         ++counter;
-        const int offset = counter % kBandHeight;
+        const int offset = counter % BAND_HEIGHT;
         const bool whole = !buffer->drawn;
         if (whole) {
             std::fill(buffer->pixels, buffer->pixels + std::size_t(client.width) * client.height,
@@ -238,9 +237,9 @@ int main(int argc, char** argv) {
             }
             last_fy = fy;
             if (two_pass) {
-                const std::uint32_t* made = own_frame.data() + std::ptrdiff_t{fy} * kWidth;
-                if (area_w == kWidth) {
-                    std::memcpy(out, made, kWidth * 4);
+                const std::uint32_t* made = own_frame.data() + std::ptrdiff_t{fy} * WIDTH;
+                if (area_w == WIDTH) {
+                    std::memcpy(out, made, WIDTH * 4);
                     continue;
                 }
                 for (int x = 0; x < area_w; ++x) {
@@ -248,15 +247,15 @@ int main(int argc, char** argv) {
                 }
                 continue;
             }
-            const std::uint32_t* row = picture.data() + std::ptrdiff_t{fy} * kWidth;
+            const std::uint32_t* row = picture.data() + std::ptrdiff_t{fy} * WIDTH;
             const std::uint32_t* rolled = row;
-            if (fy >= kBandTop && fy < kBandBottom) {
+            if (fy >= BAND_TOP && fy < BAND_BOTTOM) {
                 rolled = picture.data() +
-                         std::ptrdiff_t{kBandTop + (fy - kBandTop + offset) % kBandHeight} * kWidth;
+                         std::ptrdiff_t{BAND_TOP + (fy - BAND_TOP + offset) % BAND_HEIGHT} * WIDTH;
             }
             for (int x = 0; x < area_w; ++x) {
                 const int fx = column_of[x];
-                out[x] = (fx >= kBandLeft && fx < kBandRight ? rolled : row)[fx];
+                out[x] = (fx >= BAND_LEFT && fx < BAND_RIGHT ? rolled : row)[fx];
             }
         }
         buffer->drawn = true;
@@ -266,7 +265,7 @@ int main(int argc, char** argv) {
         } else {
             wl_surface_damage_buffer(surface, 0, area_y + band_y0, client.width, band_y1 - band_y0);
         }
-        wl_callback_add_listener(wl_surface_frame(surface), &kFrame, nullptr);
+        wl_callback_add_listener(wl_surface_frame(surface), &FRAME, nullptr);
         client.frame_wanted = false;
         buffer->busy = true;
         wl_surface_commit(surface);

@@ -32,12 +32,12 @@
 
 namespace {
 
-using floor_common::kHeight;
-using floor_common::kWidth;
-constexpr int kOpenTimeoutMs = 2000;
+using floor_common::HEIGHT;
+using floor_common::WIDTH;
+constexpr int OPEN_TIMEOUT_MS = 2000;
 // A hidden window gets no frame callbacks: look at the events this often meanwhile.
-constexpr int kFrameTimeoutMs = 100;
-constexpr int kBufferTimeoutMs = 100;
+constexpr int FRAME_TIMEOUT_MS = 100;
+constexpr int BUFFER_TIMEOUT_MS = 100;
 
 int Fail(const char* what, const std::string& why) {
     std::fprintf(stderr, "wlshm_present: %s: %s\n", what, why.c_str());
@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
     const bool windowed = argc > 1 && std::strcmp(argv[1], "--window") == 0;
     const int chain_wait_ms =
         argc > 2 && std::strcmp(argv[1], "--chain") == 0 ? std::atoi(argv[2]) : -1;
-    std::vector<std::uint32_t> framebuffer(std::size_t{kWidth} * kHeight);
-    std::vector<std::uint32_t> own_back(std::size_t{kWidth} * kHeight);
+    std::vector<std::uint32_t> framebuffer(std::size_t{WIDTH} * HEIGHT);
+    std::vector<std::uint32_t> own_back(std::size_t{WIDTH} * HEIGHT);
     std::uint32_t* backs[2] = {own_back.data(), own_back.data()};
     auto* frame_bytes = reinterpret_cast<std::uint8_t*>(framebuffer.data());
     if (FFX_Init(frame_bytes) == 0) {
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_VULKAN;
     flags |= windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window = SDL_CreateWindow("wlshm_present", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, kWidth, kHeight, flags);
+                                          SDL_WINDOWPOS_CENTERED, WIDTH, HEIGHT, flags);
     if (window == nullptr) {
         return Fail("SDL_CreateWindow", SDL_GetError());
     }
@@ -83,12 +83,12 @@ int main(int argc, char** argv) {
         return Fail("SDL_GetWindowWMInfo", "not a Wayland window");
     }
     std::string why;
-    if (!WLBUF_Open(info.info.wl.display, info.info.wl.surface, kOpenTimeoutMs, &why)) {
+    if (!WLBUF_Open(info.info.wl.display, info.info.wl.surface, OPEN_TIMEOUT_MS, &why)) {
         return Fail("WLBUF_Open", why);
     }
     unsigned char* chain[2] = {nullptr, nullptr};
     if (chain_wait_ms >= 0) {
-        if (!WLBUF_ChainMemory(kWidth, kHeight, kWidth * 4, chain)) {
+        if (!WLBUF_ChainMemory(WIDTH, HEIGHT, WIDTH * 4, chain)) {
             return Fail("WLBUF_ChainMemory", "no memory");
         }
         backs[0] = reinterpret_cast<std::uint32_t*>(chain[0]);
@@ -119,10 +119,10 @@ int main(int argc, char** argv) {
         if (pw != width || ph != height) {
             width = pw;
             height = ph;
-            area = scale_rows::Letterbox(width, height, kWidth, kHeight);
+            area = scale_rows::Letterbox(width, height, WIDTH, HEIGHT);
             column_of.resize(area.w);
             for (int x = 0; x < area.w; ++x) {
-                column_of[x] = static_cast<int>(std::int64_t{x} * kWidth / area.w);
+                column_of[x] = static_cast<int>(std::int64_t{x} * WIDTH / area.w);
             }
             const int scale = w > 0 ? pw / w : 1;
             if (WLBUF_Configure(width, height, scale, {area.x, area.y, area.w, area.h}, 0, &why) !=
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
                 return Fail("WLBUF_Configure", why);
             }
         }
-        WLBUF_Status status = WLBUF_WaitFrame(kFrameTimeoutMs);
+        WLBUF_Status status = WLBUF_WaitFrame(FRAME_TIMEOUT_MS);
         if (status == WLBUF_TIMEOUT) {
             continue;
         }
@@ -138,12 +138,12 @@ int main(int argc, char** argv) {
             return Fail("the Wayland display", "lost");
         }
         std::uint32_t* back = backs[drawn];
-        const int band0 = scale_rows::FirstShowing(FFX_BAND_TOP, kHeight, area.h);
-        const int band1 = scale_rows::FirstShowing(FFX_BAND_BOTTOM, kHeight, area.h);
+        const int band0 = scale_rows::FirstShowing(FFX_BAND_TOP, HEIGHT, area.h);
+        const int band1 = scale_rows::FirstShowing(FFX_BAND_BOTTOM, HEIGHT, area.h);
         WLBUF_Target target;
-        const bool direct = chain_wait_ms >= 0 && WLBUF_ChainFits(drawn, kWidth * 4);
+        const bool direct = chain_wait_ms >= 0 && WLBUF_ChainFits(drawn, WIDTH * 4);
         if (!direct) {
-            status = WLBUF_Begin(&target, kBufferTimeoutMs);
+            status = WLBUF_Begin(&target, BUFFER_TIMEOUT_MS);
             if (status == WLBUF_LOST) {
                 return Fail("the Wayland display", "lost");
             }
@@ -152,9 +152,9 @@ int main(int argc, char** argv) {
             }
         }
         FFX_Update(frame_bytes, 0.0f);
-        for (int y = 0; y < kHeight; ++y) {  // the present's row copy, as the program makes it
-            std::memcpy(back + std::size_t(y) * kWidth,
-                        framebuffer.data() + std::size_t(y) * kWidth, kWidth * 4);
+        for (int y = 0; y < HEIGHT; ++y) {  // the present's row copy, as the program makes it
+            std::memcpy(back + std::size_t(y) * WIDTH, framebuffer.data() + std::size_t(y) * WIDTH,
+                        WIDTH * 4);
         }
         if (direct) {
             // The back buffer is shown as it is; the one drawn next must be out of the
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
                 y1 = std::max(y1, target.stale_bottom);
             }
             const scale_rows::Area whole{0, 0, area.w, area.h};
-            scale_rows::Scale(back, kWidth, kHeight, kWidth * 4, target.pixels, target.pitch, whole,
+            scale_rows::Scale(back, WIDTH, HEIGHT, WIDTH * 4, target.pixels, target.pitch, whole,
                               column_of, y0, y1);
             if (WLBUF_Commit(band0, band1) == WLBUF_LOST) {
                 return Fail("the Wayland display", "lost");

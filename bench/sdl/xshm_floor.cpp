@@ -29,7 +29,7 @@ namespace {
 
 using namespace floor_common;
 
-constexpr std::int64_t kPeriodNs = 1'000'000'000 / 60;
+constexpr std::int64_t PERIOD_NS = 1'000'000'000 / 60;
 
 // First destination line of dest_len that shows source line src of src_len (nearest).
 int FirstShowing(int src, int src_len, int dest_len) {
@@ -41,17 +41,17 @@ int FirstShowing(int src, int src_len, int dest_len) {
 // copy each.
 void MakeFrame(const std::vector<std::uint32_t>& picture, int offset, std::uint32_t* frame) {
     const std::uint32_t* in = picture.data();
-    std::memcpy(frame, in, std::size_t{kBandTop} * kWidth * 4);
-    for (int y = kBandTop; y < kBandBottom; ++y) {
-        const std::ptrdiff_t row = std::ptrdiff_t{y} * kWidth;
+    std::memcpy(frame, in, std::size_t{BAND_TOP} * WIDTH * 4);
+    for (int y = BAND_TOP; y < BAND_BOTTOM; ++y) {
+        const std::ptrdiff_t row = std::ptrdiff_t{y} * WIDTH;
         const std::uint32_t* rolled =
-            in + std::ptrdiff_t{kBandTop + (y - kBandTop + offset) % kBandHeight} * kWidth;
-        std::memcpy(frame + row, in + row, kBandLeft * 4);
-        std::memcpy(frame + row + kBandLeft, rolled + kBandLeft, (kBandRight - kBandLeft) * 4);
-        std::memcpy(frame + row + kBandRight, in + row + kBandRight, (kWidth - kBandRight) * 4);
+            in + std::ptrdiff_t{BAND_TOP + (y - BAND_TOP + offset) % BAND_HEIGHT} * WIDTH;
+        std::memcpy(frame + row, in + row, BAND_LEFT * 4);
+        std::memcpy(frame + row + BAND_LEFT, rolled + BAND_LEFT, (BAND_RIGHT - BAND_LEFT) * 4);
+        std::memcpy(frame + row + BAND_RIGHT, in + row + BAND_RIGHT, (WIDTH - BAND_RIGHT) * 4);
     }
-    const std::ptrdiff_t below = std::ptrdiff_t{kBandBottom} * kWidth;
-    std::memcpy(frame + below, in + below, std::size_t{kHeight - kBandBottom} * kWidth * 4);
+    const std::ptrdiff_t below = std::ptrdiff_t{BAND_BOTTOM} * WIDTH;
+    std::memcpy(frame + below, in + below, std::size_t{HEIGHT - BAND_BOTTOM} * WIDTH * 4);
 }
 
 }  // namespace
@@ -72,10 +72,10 @@ int main(int argc, char** argv) {
     const int screen_w = DisplayWidth(display, screen);
     const int screen_h = DisplayHeight(display, screen);
     int area_w = screen_w;
-    int area_h = static_cast<int>(std::int64_t{screen_w} * kHeight / kWidth);
+    int area_h = static_cast<int>(std::int64_t{screen_w} * HEIGHT / WIDTH);
     if (area_h > screen_h) {
         area_h = screen_h;
-        area_w = static_cast<int>(std::int64_t{screen_h} * kWidth / kHeight);
+        area_w = static_cast<int>(std::int64_t{screen_h} * WIDTH / HEIGHT);
     }
     const int area_x = (screen_w - area_w) / 2;
     const int area_y = (screen_h - area_h) / 2;
@@ -106,17 +106,17 @@ int main(int argc, char** argv) {
 
     std::vector<int> column_of(area_w);
     for (int x = 0; x < area_w; ++x) {
-        column_of[x] = static_cast<int>(std::int64_t{x} * kWidth / area_w);
+        column_of[x] = static_cast<int>(std::int64_t{x} * WIDTH / area_w);
     }
-    const int band_x0 = FirstShowing(kBandLeft, kWidth, area_w);
-    const int band_x1 = FirstShowing(kBandRight, kWidth, area_w);
-    const int band_y0 = FirstShowing(kBandTop, kHeight, area_h);
-    const int band_y1 = FirstShowing(kBandBottom, kHeight, area_h);
+    const int band_x0 = FirstShowing(BAND_LEFT, WIDTH, area_w);
+    const int band_x1 = FirstShowing(BAND_RIGHT, WIDTH, area_w);
+    const int band_y0 = FirstShowing(BAND_TOP, HEIGHT, area_h);
+    const int band_y1 = FirstShowing(BAND_BOTTOM, HEIGHT, area_h);
 
     // The design's buffers: the frame of its own, and the back buffer it is copied into (the
     // shared image itself at 1:1; a frame-sized one of its own where the frame is scaled).
-    const bool one_to_one = area_w == kWidth && area_h == kHeight;
-    std::vector<std::uint32_t> own_frame(two_pass ? std::size_t{kWidth} * kHeight : 0);
+    const bool one_to_one = area_w == WIDTH && area_h == HEIGHT;
+    std::vector<std::uint32_t> own_frame(two_pass ? std::size_t{WIDTH} * HEIGHT : 0);
     std::vector<std::uint32_t> back_frame(two_pass && !one_to_one ? own_frame.size() : 0);
 
     int counter = 8;
@@ -128,16 +128,16 @@ int main(int argc, char** argv) {
             XNextEvent(display, &event);
         }
         ++counter;
-        const int offset = counter % kBandHeight;
+        const int offset = counter % BAND_HEIGHT;
         if (two_pass) {
             MakeFrame(picture, offset, own_frame.data());
             // The second pass, row by row into the back buffer at its pitch.
             std::uint8_t* back = one_to_one ? reinterpret_cast<std::uint8_t*>(image->data)
                                             : reinterpret_cast<std::uint8_t*>(back_frame.data());
-            const std::ptrdiff_t back_pitch = one_to_one ? image->bytes_per_line : kWidth * 4;
-            for (int y = 0; y < kHeight; ++y) {
-                std::memcpy(back + y * back_pitch, own_frame.data() + std::ptrdiff_t{y} * kWidth,
-                            std::size_t{kWidth} * 4);
+            const std::ptrdiff_t back_pitch = one_to_one ? image->bytes_per_line : WIDTH * 4;
+            for (int y = 0; y < HEIGHT; ++y) {
+                std::memcpy(back + y * back_pitch, own_frame.data() + std::ptrdiff_t{y} * WIDTH,
+                            std::size_t{WIDTH} * 4);
             }
             // Scaled, the rows that changed (all of them the first time) go from the back
             // buffer into the shared image.
@@ -146,13 +146,13 @@ int main(int argc, char** argv) {
             for (int y = y0, last = -1; !one_to_one && y < y1; ++y) {
                 auto* out =
                     reinterpret_cast<std::uint32_t*>(image->data + y * image->bytes_per_line);
-                const int fy = static_cast<int>(std::int64_t{y} * kHeight / area_h);
+                const int fy = static_cast<int>(std::int64_t{y} * HEIGHT / area_h);
                 if (fy == last) {
                     std::memcpy(out, out - image->bytes_per_line / 4, std::size_t(area_w) * 4);
                     continue;
                 }
                 last = fy;
-                const std::uint32_t* made = back_frame.data() + std::ptrdiff_t{fy} * kWidth;
+                const std::uint32_t* made = back_frame.data() + std::ptrdiff_t{fy} * WIDTH;
                 for (int x = 0; x < area_w; ++x) {
                     out[x] = made[column_of[x]];
                 }
@@ -161,34 +161,34 @@ int main(int argc, char** argv) {
         int last_fy = -1;
         for (int y = 0; !two_pass && y < area_h; ++y) {
             auto* out = reinterpret_cast<std::uint32_t*>(image->data + y * image->bytes_per_line);
-            const int fy = static_cast<int>(std::int64_t{y} * kHeight / area_h);
+            const int fy = static_cast<int>(std::int64_t{y} * HEIGHT / area_h);
             if (fy == last_fy) {
                 std::memcpy(out, out - image->bytes_per_line / 4, std::size_t(area_w) * 4);
                 continue;
             }
             last_fy = fy;
-            const std::uint32_t* row = picture.data() + std::ptrdiff_t{fy} * kWidth;
+            const std::uint32_t* row = picture.data() + std::ptrdiff_t{fy} * WIDTH;
             const std::uint32_t* rolled = row;
-            if (fy >= kBandTop && fy < kBandBottom) {
-                const int from = kBandTop + (fy - kBandTop + offset) % kBandHeight;
-                rolled = picture.data() + std::ptrdiff_t{from} * kWidth;
+            if (fy >= BAND_TOP && fy < BAND_BOTTOM) {
+                const int from = BAND_TOP + (fy - BAND_TOP + offset) % BAND_HEIGHT;
+                rolled = picture.data() + std::ptrdiff_t{from} * WIDTH;
             }
-            if (area_w == kWidth) {
-                std::memcpy(out, row, kBandLeft * 4);
-                std::memcpy(out + kBandLeft, rolled + kBandLeft, (kBandRight - kBandLeft) * 4);
-                std::memcpy(out + kBandRight, row + kBandRight, (kWidth - kBandRight) * 4);
+            if (area_w == WIDTH) {
+                std::memcpy(out, row, BAND_LEFT * 4);
+                std::memcpy(out + BAND_LEFT, rolled + BAND_LEFT, (BAND_RIGHT - BAND_LEFT) * 4);
+                std::memcpy(out + BAND_RIGHT, row + BAND_RIGHT, (WIDTH - BAND_RIGHT) * 4);
                 continue;
             }
             for (int x = 0; x < area_w; ++x) {
                 const int fx = column_of[x];
-                out[x] = (fx >= kBandLeft && fx < kBandRight ? rolled : row)[fx];
+                out[x] = (fx >= BAND_LEFT && fx < BAND_RIGHT ? rolled : row)[fx];
             }
         }
         std::int64_t now = NowNs();
         if (now < deadline) {
             SleepUntil(deadline);
         }
-        deadline = (now > deadline + kPeriodNs ? now : deadline) + kPeriodNs;
+        deadline = (now > deadline + PERIOD_NS ? now : deadline) + PERIOD_NS;
         if ((band_only || two_pass) && !first) {
             XShmPutImage(display, window, gc, image, band_x0, band_y0, area_x + band_x0,
                          area_y + band_y0, band_x1 - band_x0, band_y1 - band_y0, False);

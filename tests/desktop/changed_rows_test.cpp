@@ -46,7 +46,7 @@ TEST(ChangedRowsTest, ReportsEachRunWithItsColumnsAndUpdatesTheCopy) {
         {"a later row widens the run both ways",
          {{3, 1}, {4, 1}, {0, 2}, {7, 2}},
          false,
-         {{0, kWidth, 1, 3}}},
+         {{0, WIDTH, 1, 3}}},
         {"a later row changed inside the run's columns",
          {{1, 1}, {6, 1}, {3, 2}},
          false,

@@ -36,21 +36,21 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
 // The rolled band, right and bottom exclusive.
-constexpr int kBandLeft = 40;
-constexpr int kBandTop = 168;
-constexpr int kBandRight = 600;
-constexpr int kBandBottom = 415;
-constexpr int kBandHeight = kBandBottom - kBandTop;
+constexpr int BAND_LEFT = 40;
+constexpr int BAND_TOP = 168;
+constexpr int BAND_RIGHT = 600;
+constexpr int BAND_BOTTOM = 415;
+constexpr int BAND_HEIGHT = BAND_BOTTOM - BAND_TOP;
 // Where the frame-rate text may be: wider and taller than "9999.9 fps" in a 16-pixel font.
-constexpr int kTextRight = 160;
-constexpr int kTextBottom = 24;
-constexpr int kMinWhitePixels = 20;
+constexpr int TEXT_RIGHT = 160;
+constexpr int TEXT_BOTTOM = 24;
+constexpr int MIN_WHITE_PIXELS = 20;
 
 using Rgb = std::uint32_t;  // 0x00RRGGBB
-constexpr Rgb kWhite = 0xFFFFFF;
+constexpr Rgb WHITE = 0xFFFFFF;
 
 // How far each channel may be off: 0 unless E2E_CHANNEL_SLACK says more, for displays that
 // keep fewer bits than 8 (15, 16) or more (30, rounded back to 8 by the screenshot).
@@ -58,13 +58,13 @@ int ChannelSlack() {
     const char* slack = std::getenv("E2E_CHANNEL_SLACK");
     return slack != nullptr ? std::atoi(slack) : 0;
 }
-const int kSlack = ChannelSlack();
+const int SLACK = ChannelSlack();
 
 bool Same(Rgb shown, Rgb expected) {
     for (int shift = 0; shift <= 16; shift += 8) {
         int difference = static_cast<int>((shown >> shift) & 0xFF) -
                          static_cast<int>((expected >> shift) & 0xFF);
-        if (difference > kSlack || difference < -kSlack) {
+        if (difference > SLACK || difference < -SLACK) {
             return false;
         }
     }
@@ -82,9 +82,9 @@ Rgb PicturePixel(int x, int y) {
 
 bool WritePicture(const char* path) {
     std::vector<unsigned char> bytes;
-    bytes.reserve(kWidth * kHeight * 3);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    bytes.reserve(WIDTH * HEIGHT * 3);
+    for (int y = 0; y < HEIGHT; ++y) {
+        for (int x = 0; x < WIDTH; ++x) {
             Rgb p = PicturePixel(x, y);
             bytes.push_back(static_cast<unsigned char>(p >> 16));
             bytes.push_back(static_cast<unsigned char>(p >> 8));
@@ -123,8 +123,8 @@ struct Screen {
 
     // The factor when both sides are the same whole multiple of the frame's, else 0.
     int WholeScale() const {
-        int scale = area_width / kWidth;
-        return area_width == scale * kWidth && area_height == scale * kHeight ? scale : 0;
+        int scale = area_width / WIDTH;
+        return area_width == scale * WIDTH && area_height == scale * HEIGHT ? scale : 0;
     }
 
     Rgb At(int sx, int sy) const { return pixels[static_cast<std::size_t>(sy) * width + sx]; }
@@ -135,8 +135,8 @@ struct Screen {
     bool AllShowing(int x, int y, Visit visit) const {
         int scale = WholeScale();
         if (scale == 0) {
-            return visit(At(left + (2 * x + 1) * area_width / (2 * kWidth),
-                            top + (2 * y + 1) * area_height / (2 * kHeight)));
+            return visit(At(left + (2 * x + 1) * area_width / (2 * WIDTH),
+                            top + (2 * y + 1) * area_height / (2 * HEIGHT)));
         }
         for (int dy = 0; dy < scale; ++dy) {
             for (int dx = 0; dx < scale; ++dx) {
@@ -151,21 +151,21 @@ struct Screen {
 
 // The frame's source row shown at frame row y when the band is rolled by offset.
 int SourceRow(int y, int offset) {
-    if (y < kBandTop || y >= kBandBottom) {
+    if (y < BAND_TOP || y >= BAND_BOTTOM) {
         return y;
     }
-    return kBandTop + (y - kBandTop + offset) % kBandHeight;
+    return BAND_TOP + (y - BAND_TOP + offset) % BAND_HEIGHT;
 }
 
 bool InBand(int x, int y) {
-    return x >= kBandLeft && x < kBandRight && y >= kBandTop && y < kBandBottom;
+    return x >= BAND_LEFT && x < BAND_RIGHT && y >= BAND_TOP && y < BAND_BOTTOM;
 }
 
 int BandMismatches(const Screen& screen, const std::vector<Rgb>& picture, int offset) {
     int wrong = 0;
-    for (int y = kBandTop; y < kBandBottom; ++y) {
-        for (int x = kBandLeft; x < kBandRight; ++x) {
-            Rgb expected = picture[static_cast<std::size_t>(SourceRow(y, offset)) * kWidth + x];
+    for (int y = BAND_TOP; y < BAND_BOTTOM; ++y) {
+        for (int x = BAND_LEFT; x < BAND_RIGHT; ++x) {
+            Rgb expected = picture[static_cast<std::size_t>(SourceRow(y, offset)) * WIDTH + x];
             if (!screen.AllShowing(x, y, [&](Rgb p) { return Same(p, expected); })) {
                 ++wrong;
             }
@@ -175,7 +175,7 @@ int BandMismatches(const Screen& screen, const std::vector<Rgb>& picture, int of
 }
 
 std::optional<int> FindOffset(const Screen& screen, const std::vector<Rgb>& picture) {
-    for (int offset = 0; offset < kBandHeight; ++offset) {
+    for (int offset = 0; offset < BAND_HEIGHT; ++offset) {
         if (BandMismatches(screen, picture, offset) == 0) {
             return offset;
         }
@@ -193,17 +193,17 @@ struct Area {
 int Check(const char* shot_path, int width, int height, const char* picture_path,
           const std::string& mode, std::optional<Area> given) {
     auto shot = ReadRgb(shot_path, static_cast<std::size_t>(width) * height);
-    auto picture_bytes = ReadRgb(picture_path, static_cast<std::size_t>(kWidth) * kHeight);
+    auto picture_bytes = ReadRgb(picture_path, static_cast<std::size_t>(WIDTH) * HEIGHT);
     if (!shot || !picture_bytes) {
         return 1;
     }
     const std::vector<Rgb>& picture = *picture_bytes;
     // The largest centred area that keeps 4:3, as the backend draws it.
     long area_width = width;
-    long area_height = static_cast<long>(width) * kHeight / kWidth;
+    long area_height = static_cast<long>(width) * HEIGHT / WIDTH;
     if (area_height > height) {
         area_height = height;
-        area_width = static_cast<long>(height) * kWidth / kHeight;
+        area_width = static_cast<long>(height) * WIDTH / HEIGHT;
     }
     Area area{(width - area_width) / 2, (height - area_height) / 2, area_width, area_height};
     if (given) {
@@ -242,19 +242,19 @@ int Check(const char* shot_path, int width, int height, const char* picture_path
 
     int wrong = 0;
     int white = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < HEIGHT; ++y) {
+        for (int x = 0; x < WIDTH; ++x) {
             if (InBand(x, y)) {
                 continue;
             }
-            if (mode == "text" && x < kTextRight && y < kTextBottom) {
+            if (mode == "text" && x < TEXT_RIGHT && y < TEXT_BOTTOM) {
                 screen.AllShowing(x, y, [&](Rgb p) {
-                    white += Same(p, kWhite);
+                    white += Same(p, WHITE);
                     return true;
                 });
                 continue;
             }
-            Rgb expected = picture[static_cast<std::size_t>(y) * kWidth + x];
+            Rgb expected = picture[static_cast<std::size_t>(y) * WIDTH + x];
             if (!screen.AllShowing(x, y, [&](Rgb p) { return Same(p, expected); })) {
                 if (wrong++ == 0) {
                     std::printf("first wrong pixel: frame (%d, %d)\n", x, y);
@@ -270,7 +270,7 @@ int Check(const char* shot_path, int width, int height, const char* picture_path
             not_black += !inside && (*shot)[static_cast<std::size_t>(y) * width + x] != 0;
         }
     }
-    if (wrong != 0 || not_black != 0 || (mode == "text" && white < kMinWhitePixels)) {
+    if (wrong != 0 || not_black != 0 || (mode == "text" && white < MIN_WHITE_PIXELS)) {
         std::printf(
             "%d frame pixels wrong outside the band, %d around the frame not black, "
             "%d white text pixels\n",
@@ -298,15 +298,15 @@ int Count(const char* shot_path, int width, int height, Area rect, const char* c
 }
 
 // The xwd header's 32-bit big-endian fields used here, by index.
-constexpr int kXwdHeaderSize = 0;
-constexpr int kXwdWidth = 4;
-constexpr int kXwdHeight = 5;
-constexpr int kXwdByteOrder = 7;
-constexpr int kXwdBitsPerPixel = 11;
-constexpr int kXwdBytesPerLine = 12;
-constexpr int kXwdColours = 19;
-constexpr int kXwdFields = 25;
-constexpr long kXwdColourBytes = 12;
+constexpr int XWD_HEADER_SIZE = 0;
+constexpr int XWD_WIDTH = 4;
+constexpr int XWD_HEIGHT = 5;
+constexpr int XWD_BYTE_ORDER = 7;
+constexpr int XWD_BITS_PER_PIXEL = 11;
+constexpr int XWD_BYTES_PER_LINE = 12;
+constexpr int XWD_COLOURS = 19;
+constexpr int XWD_FIELDS = 25;
+constexpr long XWD_COLOUR_BYTES = 12;
 
 int NotOpaque(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -317,20 +317,20 @@ int NotOpaque(const char* path) {
         return static_cast<long>(std::uint32_t{f[0]} << 24 | std::uint32_t{f[1]} << 16 |
                                  std::uint32_t{f[2]} << 8 | f[3]);
     };
-    if (bytes.size() < 4 * kXwdFields || field(kXwdBitsPerPixel) != 32) {
+    if (bytes.size() < 4 * XWD_FIELDS || field(XWD_BITS_PER_PIXEL) != 32) {
         std::printf("%s is no xwd dump at 32 bits a pixel\n", path);
         return 1;
     }
-    const long start = field(kXwdHeaderSize) + field(kXwdColours) * kXwdColourBytes;
-    const long width = field(kXwdWidth);
-    const long height = field(kXwdHeight);
-    const long line = field(kXwdBytesPerLine);
+    const long start = field(XWD_HEADER_SIZE) + field(XWD_COLOURS) * XWD_COLOUR_BYTES;
+    const long width = field(XWD_WIDTH);
+    const long height = field(XWD_HEIGHT);
+    const long line = field(XWD_BYTES_PER_LINE);
     if (start + height * line > static_cast<long>(bytes.size())) {
         std::printf("%s is cut short\n", path);
         return 1;
     }
     // Byte order 0: least significant byte first, so the top byte is each pixel's last.
-    const long top = field(kXwdByteOrder) == 0 ? 3 : 0;
+    const long top = field(XWD_BYTE_ORDER) == 0 ? 3 : 0;
     long count = 0;
     for (long y = 0; y < height; ++y) {
         for (long x = 0; x < width; ++x) {

@@ -51,10 +51,10 @@ extern "C" int unsetenv(const char* name) noexcept {
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
 // Read before anything starts SDL's video, which runs with an empty compose table of its own.
-const bool kComposeFileGiven = std::getenv("XCOMPOSEFILE") != nullptr;
+const bool COMPOSE_FILE_GIVEN = std::getenv("XCOMPOSEFILE") != nullptr;
 
 struct Message {
     UINT msg;
@@ -100,7 +100,7 @@ class SdlBackendTest : public testing::Test {
         ASSERT_NE(hwnd, nullptr);
         ShowWindow(hwnd, SW_SHOW);
         SetFocus(hwnd);
-        ASSERT_EQ(TEST_MakeFlipChain(hwnd, kWidth, kHeight, &dd, &primary, &back), DD_OK);
+        ASSERT_EQ(TEST_MakeFlipChain(hwnd, WIDTH, HEIGHT, &dd, &primary, &back), DD_OK);
     }
 
     void SetUp() override {
@@ -138,9 +138,9 @@ class SdlBackendTest : public testing::Test {
         desc.dwSize = sizeof desc;
         ASSERT_EQ(back->Lock(nullptr, &desc, 0, nullptr), DD_OK);
         auto* rows = static_cast<std::uint8_t*>(desc.lpSurface);
-        for (int y = 0; y < kHeight; ++y) {
+        for (int y = 0; y < HEIGHT; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(rows + y * desc.lPitch);
-            for (int x = 0; x < kWidth; ++x) {
+            for (int x = 0; x < WIDTH; ++x) {
                 row[x] = fill(x, y);
             }
         }
@@ -185,9 +185,9 @@ TEST_F(SdlBackendTest, LockGivesTheFrameAtARowAlignedPitchAndRefusesASecondLock)
     desc.dwSize = sizeof desc;
     ASSERT_EQ(back->Lock(nullptr, &desc, 0, nullptr), DD_OK);
     EXPECT_NE(desc.lpSurface, nullptr);
-    EXPECT_EQ(desc.dwWidth, static_cast<DWORD>(kWidth));
-    EXPECT_EQ(desc.dwHeight, static_cast<DWORD>(kHeight));
-    EXPECT_GE(desc.lPitch, kWidth * 4);
+    EXPECT_EQ(desc.dwWidth, static_cast<DWORD>(WIDTH));
+    EXPECT_EQ(desc.dwHeight, static_cast<DWORD>(HEIGHT));
+    EXPECT_GE(desc.lPitch, WIDTH * 4);
     EXPECT_EQ(desc.lPitch % 64, 0);
     DDSURFACEDESC2 again{};
     again.dwSize = sizeof again;
@@ -215,7 +215,7 @@ TEST_F(SdlBackendTest, FlipShowsTheWordsScaledAndCentredWithBlackAround) {
     ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height);
-        if (!DEV_UsesWindowSurface() && (c.width % kWidth != 0 || c.height % kHeight != 0)) {
+        if (!DEV_UsesWindowSurface() && (c.width % WIDTH != 0 || c.height % HEIGHT != 0)) {
             continue;
         }
         SDL_SetWindowSize(Window(), c.window_width, c.window_height);
@@ -234,8 +234,8 @@ TEST_F(SdlBackendTest, FlipShowsTheWordsScaledAndCentredWithBlackAround) {
             for (int x = 0; x < shown->w; ++x) {
                 bool inside =
                     x >= c.left && y >= c.top && x < c.left + c.width && y < c.top + c.height;
-                std::uint32_t expected = inside ? Pattern((x - c.left) * kWidth / c.width,
-                                                          (y - c.top) * kHeight / c.height)
+                std::uint32_t expected = inside ? Pattern((x - c.left) * WIDTH / c.width,
+                                                          (y - c.top) * HEIGHT / c.height)
                                                 : 0;
                 if ((row[x] & 0x00FFFFFF) != expected) {
                     ++wrong;
@@ -275,7 +275,7 @@ TEST_F(SdlBackendTest, WindowSurfaceOnlyFlipSendsOnlyWhatChangedAndDrawsTheBarsO
         // A mark in a bar stays: the bars are not drawn again per frame.
         SDL_Surface* shown = SDL_GetWindowSurface(Window());
         auto* corner = static_cast<std::uint32_t*>(shown->pixels);
-        const bool bars = c.window_width != kWidth;
+        const bool bars = c.window_width != WIDTH;
         if (bars) {
             *corner = 0x00ABCDEF;
         }
@@ -329,7 +329,7 @@ TEST(FrameArea, LargestCentredAreaOfTheFramesShape) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.out_width << "x" << c.out_height);
-        SCALE_Rect area = OPT_FrameArea(c.out_width, c.out_height, kWidth, kHeight);
+        SCALE_Rect area = OPT_FrameArea(c.out_width, c.out_height, WIDTH, HEIGHT);
         EXPECT_EQ(area.x, c.left);
         EXPECT_EQ(area.y, c.top);
         EXPECT_EQ(area.w, c.width);
@@ -350,10 +350,10 @@ TEST_F(SdlBackendTest, TextDrawsWhiteGlyphsInTheTopLeftCorner) {
     ASSERT_EQ(back->Lock(nullptr, &desc, 0, nullptr), DD_OK);
     int white_inside = 0;
     int lit_outside = 0;
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = 0; y < HEIGHT; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(
             static_cast<const std::uint8_t*>(desc.lpSurface) + y * desc.lPitch);
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < WIDTH; ++x) {
             bool corner = x < 100 && y < 20;
             if (corner && (row[x] & 0x00FFFFFF) == 0x00FFFFFF) {
                 ++white_inside;
@@ -738,7 +738,7 @@ TEST_F(SdlBackendTest, CursorShowsAndHides) {
 }
 
 TEST_F(SdlBackendTest, StartingVideoLeavesNoComposeTableBehindForLaterChildren) {
-    if (kComposeFileGiven) {
+    if (COMPOSE_FILE_GIVEN) {
         GTEST_SKIP() << "XCOMPOSEFILE is set in this environment";
     }
     // SDL started with the empty table, and the environment was put back afterwards.
