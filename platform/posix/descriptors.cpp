@@ -3,12 +3,13 @@
 #include "platform/posix/descriptors.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+
+#include "platform/posix/memory_file.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool DESCRIPTORS_HoldStderr() {
         return false;
     }
     std::fflush(stderr);
-    held_file = memfd_create("bandroll-stderr", MFD_CLOEXEC);
+    held_file = MEMFILE_Make("bandroll-stderr", 0);
     if (held_file < 0) {
         return false;
     }

@@ -3,7 +3,6 @@
 // own.
 #include "platform/wayland/wayland_buffers.h"
 
-#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <wayland-client.h>
 
 #include "platform/posix/clocks.h"
+#include "platform/posix/memory_file.h"
 #include "platform/wayland/wayland_book.h"
 #include "platform/wayland/wayland_wait.h"
 
@@ -196,25 +196,7 @@ void DropBuffers() {
 
 // A shared-memory file of size bytes, or -1.
 int MemoryFile(std::size_t size) {
-    const int fd = memfd_create("bandroll-frame", MFD_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    // Past the file-size limit (ulimit -f) sizing it must fail as an error, not end the program.
-    struct sigaction ignore {};
-    struct sigaction previous {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &previous);
-    const bool sized = ftruncate(fd, static_cast<off_t>(size)) == 0;
-    const int error = errno;
-    sigaction(SIGXFSZ, &previous, nullptr);
-    if (!sized) {
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    return MEMFILE_Make("bandroll-frame", size);
 }
 
 // A buffer of width x height pixels over the file fd, which it keeps.

@@ -1,7 +1,6 @@
 // Shared images on an X display (Xlib and MIT-SHM), kept apart from Xlib's leaking macros.
 #include "platform/x11/x11_images.h"
 
-#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -18,6 +17,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <xcb/shm.h>
+
+#include "platform/posix/memory_file.h"
 
 namespace {
 
@@ -107,20 +108,11 @@ bool VisualFits(const XWindowAttributes& attributes) {
 
 // Memory of our own, handed to the server as a descriptor; false when it refused it.
 bool AttachByDescriptor(Shared* shared) {
-    const int fd = memfd_create("bandroll-image", MFD_CLOEXEC);
+    const int fd = MEMFILE_Make("bandroll-image", shared->bytes);
     if (fd < 0) {
         return false;
     }
-    // Under a file-size limit (ulimit -f) the size is refused: with EFBIG, not SIGXFSZ, which
-    // would end the process.
-    struct sigaction ignore {};
-    struct sigaction before {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &before);
-    const bool sized = ftruncate(fd, static_cast<off_t>(shared->bytes)) == 0;
-    sigaction(SIGXFSZ, &before, nullptr);
-    void* memory = sized ? mmap(nullptr, shared->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                         : MAP_FAILED;
+    void* memory = mmap(nullptr, shared->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) {
         close(fd);
         return false;
