@@ -328,8 +328,12 @@ elif [ "$have_weston" = 1 ]; then
                 "$(calc "$(column bandroll 4) / 1024")" "$(calc "$(column wlshm-floor 4) / 1024")")
         fi
         if [ -s "$work/bandroll" ] && [ -s "$work/wlshm-2pass" ]; then
-            goals[11-$size]=$(printf 'goal 11, weston %s: the floor of the design (wlshm_floor --two-pass) %.3f ms/frame (client + compositor), %.2fx wlshm_floor round by round; bandroll %.2fx it round by round (goal 1.10x at most at 640x480)' \
-                "$size" "$(total wlshm-2pass)" "$(ratio wlshm-2pass wlshm-floor)" \
+            goals[11-$size]=$(printf 'goal 11, weston %s: the floor of the design (wlshm_floor --two-pass) %.3f ms/frame (client + compositor)' \
+                "$size" "$(total wlshm-2pass)")
+            if [ -s "$work/wlshm-floor" ]; then
+                goals[11-$size]+=$(printf ', %.2fx wlshm_floor round by round' "$(ratio wlshm-2pass wlshm-floor)")
+            fi
+            goals[11-$size]+=$(printf '; bandroll %.2fx it round by round (goal 1.10x at most at 640x480)' \
                 "$(ratio bandroll wlshm-2pass)")
             if [ -s "$work/baseline" ]; then
                 goals[11-$size]+=$(printf '; baseline %.2fx it' "$(ratio baseline wlshm-2pass)")
@@ -367,3 +371,4 @@ for key in 1 2-640x480 2-1280x960 2-1920x1080 2-3840x2160 3 4 5 6 6-640x480 6-12
     12-3840x2160; do
     [ -n "${goals[$key]:-}" ] && echo "${goals[$key]}"
 done
+exit 0
