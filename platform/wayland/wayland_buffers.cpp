@@ -25,6 +25,8 @@ constexpr std::uint32_t SUBCOMPOSITOR_VERSION = 1;
 constexpr std::uint32_t BUFFER_SCALE_SINCE = 3;   // wl_surface.set_buffer_scale
 constexpr std::uint32_t DAMAGE_BUFFER_SINCE = 4;  // wl_surface.damage_buffer
 constexpr int BYTES_PER_PIXEL = 4;
+// The name the frames' shared-memory files carry (seen in /proc/PID/fd).
+constexpr char FRAME_FILE[] = "bandroll-frame";
 // Where the waits between UNSEEN stop doubling: a minimised window costs a new layout at most
 // this often.
 constexpr int UNSEEN_LONGEST_MS = 10'000;
@@ -194,14 +196,8 @@ void DropBuffers() {
     present.current = -1;
 }
 
-// A shared-memory file of size bytes, or -1.
-int MemoryFile(std::size_t size) {
-    return MEMFILE_Make("bandroll-frame", size);
-}
-
-// A buffer of width x height pixels over the file fd, which it keeps.
-wl_buffer* ShmBuffer(int fd, int width, int height) {
-    const int stride = width * BYTES_PER_PIXEL;
+// A buffer of width x height pixels, rows stride bytes apart, over the file fd, which it keeps.
+wl_buffer* ShmBuffer(int fd, int width, int height, int stride) {
     wl_shm_pool* pool =
         wl_shm_create_pool(present.shm, fd, static_cast<std::int32_t>(stride * height));
     wl_buffer* buffer =
@@ -215,7 +211,7 @@ wl_buffer* ShmBuffer(int fd, int width, int height) {
 bool MakeBackdrop() {
     const std::size_t size =
         static_cast<std::size_t>(present.window_width) * present.window_height * BYTES_PER_PIXEL;
-    const int fd = MemoryFile(size);
+    const int fd = MEMFILE_Make(FRAME_FILE, size);
     if (fd < 0) {
         return false;
     }
@@ -229,7 +225,8 @@ bool MakeBackdrop() {
         std::fill(pixels, pixels + size / BYTES_PER_PIXEL, present.bar_pixel);
         munmap(memory, size);
     }
-    present.backdrop = ShmBuffer(fd, present.window_width, present.window_height);
+    present.backdrop = ShmBuffer(fd, present.window_width, present.window_height,
+                                 present.window_width * BYTES_PER_PIXEL);
     close(fd);
     return true;
 }
@@ -242,7 +239,7 @@ int AddBuffer() {
     }
     Buffer& buffer = present.buffers[index];
     buffer.size = static_cast<std::size_t>(present.width) * present.height * BYTES_PER_PIXEL;
-    const int fd = MemoryFile(buffer.size);
+    const int fd = MEMFILE_Make(FRAME_FILE, buffer.size);
     void* memory =
         fd < 0 ? MAP_FAILED : mmap(nullptr, buffer.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) {
@@ -254,7 +251,7 @@ int AddBuffer() {
         return -1;
     }
     buffer.memory = memory;
-    buffer.buffer = ShmBuffer(fd, present.width, present.height);
+    buffer.buffer = ShmBuffer(fd, present.width, present.height, present.width * BYTES_PER_PIXEL);
     close(fd);
     wl_buffer_add_listener(buffer.buffer, &BUFFER_LISTENER,
                            reinterpret_cast<void*>(static_cast<std::intptr_t>(index)));
@@ -292,7 +289,7 @@ int AddSlot() {
     if (chain.count >= CHAIN_SLOTS) {
         return -1;
     }
-    const int fd = MemoryFile(chain.size);
+    const int fd = MEMFILE_Make(FRAME_FILE, chain.size);
     if (fd < 0) {
         return -1;
     }
@@ -304,12 +301,7 @@ int AddSlot() {
 wl_buffer* SlotBuffer(int index) {
     Slot& slot = chain.slots[index];
     if (slot.buffer == nullptr) {
-        wl_shm_pool* pool =
-            wl_shm_create_pool(present.shm, slot.fd, static_cast<std::int32_t>(chain.size));
-        slot.buffer = wl_shm_pool_create_buffer(pool, 0, chain.width, chain.rows,
-                                                static_cast<std::int32_t>(chain.stride),
-                                                WL_SHM_FORMAT_XRGB8888);
-        wl_shm_pool_destroy(pool);
+        slot.buffer = ShmBuffer(slot.fd, chain.width, chain.rows, static_cast<int>(chain.stride));
         wl_buffer_add_listener(slot.buffer, &CHAIN_LISTENER,
                                reinterpret_cast<void*>(static_cast<std::intptr_t>(index)));
     }
