@@ -52,12 +52,26 @@ judge() {
 
 offset_of() { sed -n 's/^offset //p' <<<"$1"; }
 
+# judge_moved FIRST: judges the frame 0.3 s after FIRST (the judge's answer on a frame shown
+# before) and prints the answer, judging again up to four times while the band's offset is
+# FIRST's. The offset repeats every 247 frames, so a program that draws as fast as it can
+# (DirectDraw under Wine has no vertical blank to wait for) shows the same offset 0.3 s later
+# once in 247 times; only a band that stays put every time has stopped.
+judge_moved() {
+    local answer
+    for _ in 1 2 3 4 5; do
+        sleep 0.3
+        answer=$(judge frame)
+        [ "$(offset_of "$answer")" != "$(offset_of "$1")" ] && break
+    done
+    printf '%s\n' "$answer"
+}
+
 # check_rolling_and_text FIRST: given the judge's answer on a frame just shown, checks that the
 # band rolls on, that SPACE shows the white text and that SPACE again removes it.
 check_rolling_and_text() {
     local first=$1 second text plain
-    sleep 0.3
-    second=$(judge frame)
+    second=$(judge_moved "$first")
     report "band keeps rolling" "$([ -n "$(offset_of "$second")" ] && [ "$(offset_of "$first")" != "$(offset_of "$second")" ] && echo 1)" "$first / $second"
 
     xdotool key space

@@ -74,8 +74,7 @@ raise cname
 t0=$(now_ms)
 wait_frame frame 5
 resumed=$judged
-sleep 0.2
-later=$(judge frame)
+later=$(judge_moved "$resumed")
 report "focus given back: 640x480 again, exact frames, rolling again" \
     "$([ -n "$(offset_of "$resumed")" ] && [ -n "$(offset_of "$later")" ] && [ "$(offset_of "$resumed")" != "$(offset_of "$later")" ] && [ "$(desktop_size)" = 640x480 ] && echo 1)" \
     "$resumed / $later, desktop $(desktop_size)"
