@@ -3,6 +3,7 @@
 #include "platform/sdl/sdl_renderer.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/desktop/options.h"
 #include "platform/desktop/overlay.h"
@@ -10,6 +11,7 @@
 #include "platform/sdl/sdl_rect.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/x11/x11_shm_query.h"
 
 namespace {
 
@@ -306,6 +308,10 @@ void Redraw(SDL_Window* /*window*/, const void* /*shown*/, int /*shown_pitch*/) 
 PATH_Output Describe() {
     PATH_Output output{"", real_vsync, 0, 0};
     REND_Output(&output.name, &output.width, &output.height);
+    // SDL's software renderer draws into its window surface, whose images may go unshared.
+    if (X11SHMQ_Refused() && std::strcmp(output.name, "software") == 0) {
+        output.name = "software (unshared)";
+    }
     return output;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/sdl/sdl_rect.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_report.h"
+#include "platform/x11/x11_shm_query.h"
 
 namespace {
 
@@ -289,7 +290,8 @@ void ForgetFor(PATH_Why why) {
 }
 
 PATH_Output Describe() {
-    return PATH_Output{"window surface", false, surface_width, surface_height};
+    return PATH_Output{X11SHMQ_Refused() ? "window surface (unshared)" : "window surface", false,
+                       surface_width, surface_height};
 }
 
 constexpr PATH_Row ROW = {

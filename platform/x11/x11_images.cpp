@@ -35,8 +35,8 @@ constexpr int PROBE_HEIGHT = 4;
 // How the server reaches the images' memory. By descriptor (MIT-SHM 1.2), the server maps
 // what we hand it, which cannot be anyone else's; by segment id it looks the id up in its own
 // IPC namespace, which is ours only when a pattern put through it reads back as ours. Where
-// it is not, the pixels go through the connection (and SDL's window surface, which would
-// share by segment id too, is no way out).
+// it is not, the pixels go through the connection (and SDL, which would share its own images
+// by segment id, is told there is no MIT-SHM).
 enum class Sharing { DESCRIPTOR, SEGMENT, NONE };
 
 // The display of the last window opened: images are made on it and outlive the window.
@@ -47,10 +47,11 @@ Sharing sharing = Sharing::DESCRIPTOR;
 Window window = 0;
 GC gc = nullptr;
 bool avoid_descriptors = false;
-// Whether the server of the display opened sees our segments by id: checked once, when first
+// Whether the server of probed_display sees our segments by id: checked once, when first
 // needed.
 enum class Seen { UNKNOWN, YES, NO };
 Seen segments_seen = Seen::UNKNOWN;
+Display* probed_display = nullptr;
 
 struct Shared {
     XImage* image;
@@ -185,57 +186,68 @@ void Release(Shared* shared) {
     }
 }
 
-// Puts a known pattern from a new image into a pixmap and reads it back through the server as
-// plain pixels: true when the server showed our memory, and nobody else's, from it.
-bool ServerSeesOurMemory(Window target) {
-    X11IMG_Image probe;
-    if (!X11IMG_Make(PROBE_WIDTH, PROBE_HEIGHT, &probe)) {
+// A System V segment holding a known pattern, put into a pixmap of the root window's depth by
+// its id and read back through the connection as plain pixels: true when the server showed
+// our memory, and nobody else's, from it. Any depth, so that it answers for SDL's images too.
+bool ServerSeesOurMemory(Display* d) {
+    const int screen = DefaultScreen(d);
+    const int root_depth = DefaultDepth(d, screen);
+    // The image keeps the address of the segment's record: that of the one attached.
+    Shared shared{nullptr, XShmSegmentInfo{}, 0, Sharing::SEGMENT};
+    XImage* image = XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(root_depth),
+                                    ZPixmap, nullptr, &shared.segment, PROBE_WIDTH, PROBE_HEIGHT);
+    if (image == nullptr) {
         return false;
     }
-    const unsigned long kept = static_cast<unsigned long>(depth) == 32 ? ~0UL : ~ALPHA_MASK;
-    std::uint32_t word = static_cast<std::uint32_t>(getpid()) * 2654435761U;
-    for (int y = 0; y < PROBE_HEIGHT; ++y) {
-        auto* row =
-            reinterpret_cast<std::uint32_t*>(probe.pixels + std::ptrdiff_t{y} * probe.pitch);
-        for (int x = 0; x < PROBE_WIDTH; ++x) {
+    shared.image = image;
+    shared.bytes = std::size_t(image->bytes_per_line) * PROBE_HEIGHT;
+    Display* const kept = display;
+    display = d;
+    const bool attached = AttachBySegment(&shared);
+    bool same = false;
+    if (attached) {
+        image->data = shared.segment.shmaddr;
+        std::uint32_t word = static_cast<std::uint32_t>(getpid()) * 2654435761U;
+        for (std::size_t i = 0; i < shared.bytes; ++i) {
             word = word * 1664525U + 1013904223U;
-            row[x] = word;
+            image->data[i] = static_cast<char>(word >> 24);
         }
-    }
-    const Pixmap pixmap =
-        XCreatePixmap(display, target, PROBE_WIDTH, PROBE_HEIGHT, static_cast<unsigned>(depth));
-    GC probe_gc = XCreateGC(display, pixmap, 0, nullptr);
-    XShmPutImage(display, pixmap, probe_gc, static_cast<Shared*>(probe.handle)->image, 0, 0, 0, 0,
-                 PROBE_WIDTH, PROBE_HEIGHT, False);
-    bool same = SharedRequestsHeld();
-    XImage* back =
-        same ? XGetImage(display, pixmap, 0, 0, PROBE_WIDTH, PROBE_HEIGHT, AllPlanes, ZPixmap)
-             : nullptr;
-    same = back != nullptr;
-    for (int y = 0; same && y < PROBE_HEIGHT; ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(probe.pixels + std::ptrdiff_t{y} * probe.pitch);
-        for (int x = 0; same && x < PROBE_WIDTH; ++x) {
-            same = ((XGetPixel(back, x, y) ^ row[x]) & kept & 0xFFFFFFFFUL) == 0;
+        const Window root = RootWindow(d, screen);
+        const Pixmap pixmap =
+            XCreatePixmap(d, root, PROBE_WIDTH, PROBE_HEIGHT, static_cast<unsigned>(root_depth));
+        GC probe_gc = XCreateGC(d, pixmap, 0, nullptr);
+        XShmPutImage(d, pixmap, probe_gc, image, 0, 0, 0, 0, PROBE_WIDTH, PROBE_HEIGHT, False);
+        same = SharedRequestsHeld();
+        XImage* back =
+            same ? XGetImage(d, pixmap, 0, 0, PROBE_WIDTH, PROBE_HEIGHT, AllPlanes, ZPixmap)
+                 : nullptr;
+        same = back != nullptr;
+        const unsigned long planes =
+            root_depth >= BITS_PER_PIXEL ? 0xFFFFFFFFUL : (1UL << root_depth) - 1;
+        for (int y = 0; same && y < PROBE_HEIGHT; ++y) {
+            for (int x = 0; same && x < PROBE_WIDTH; ++x) {
+                same = ((XGetPixel(back, x, y) ^ XGetPixel(image, x, y)) & planes) == 0;
+            }
         }
+        if (back != nullptr) {
+            XDestroyImage(back);
+        }
+        XFreeGC(d, probe_gc);
+        XFreePixmap(d, pixmap);
+        Release(&shared);
     }
-    if (back != nullptr) {
-        XDestroyImage(back);
-    }
-    XFreeGC(display, probe_gc);
-    XFreePixmap(display, pixmap);
-    X11IMG_Free(&probe);
+    image->data = nullptr;
+    XDestroyImage(image);
+    display = kept;
     return same;
 }
 
-// Whether the server sees our segments by id, checked once per display opened (by
-// ServerSeesOurMemory) when first asked.
-bool SegmentsSeen() {
-    if (segments_seen == Seen::UNKNOWN) {
-        const Sharing kept = sharing;
-        sharing = Sharing::SEGMENT;
-        segments_seen = ServerSeesOurMemory(DefaultRootWindow(display)) ? Seen::YES : Seen::NO;
-        sharing = kept;
+// Whether the server of d sees our segments by id: checked once per display (and again for
+// each window the path opens), by ServerSeesOurMemory.
+bool SegmentsSeen(Display* d) {
+    if (probed_display != d || segments_seen == Seen::UNKNOWN) {
+        probed_display = d;
+        segments_seen = ServerSeesOurMemory(d) ? Seen::YES : Seen::NO;
     }
     return segments_seen == Seen::YES;
 }
@@ -249,6 +261,18 @@ bool Attaches() {
 }
 
 }  // namespace
+
+bool X11IMG_SegmentsSeenBy(Display* d) {
+    int opcode = 0;
+    int first_event = 0;
+    int first_error = 0;
+    if (!IsLocal(d) || !XQueryExtension(d, "MIT-SHM", &opcode, &first_event, &first_error)) {
+        return false;
+    }
+    shm_opcode = opcode;
+    InstallErrorHandler();
+    return SegmentsSeen(d);
+}
 
 void X11IMG_AvoidDescriptors(bool avoid) {
     avoid_descriptors = avoid;
@@ -321,7 +345,7 @@ bool X11IMG_Open(Display* d, unsigned long target, std::string* why) {
         }
     }
     segments_seen = Seen::UNKNOWN;
-    if (sharing == Sharing::SEGMENT && !SegmentsSeen()) {
+    if (sharing == Sharing::SEGMENT && !SegmentsSeen(d)) {
         sharing = Sharing::NONE;
     }
     // One pixel made: the server's byte order and pixel size.
@@ -387,7 +411,7 @@ bool X11IMG_Make(int width, int height, X11IMG_Image* made) {
         case Sharing::DESCRIPTOR:
             attached = AttachByDescriptor(shared);
             // A descriptor's memory counts against a file-size limit; a segment's does not.
-            if (!attached && SegmentsSeen()) {
+            if (!attached && SegmentsSeen(display)) {
                 shared->how = Sharing::SEGMENT;
                 attached = AttachBySegment(shared);
             }

@@ -15,8 +15,8 @@ typedef struct _XDisplay Display;
 // otherwise; nothing is left changed then. The server is handed the images' memory by
 // descriptor where it has MIT-SHM 1.2; else by segment id once a known pattern put through one
 // reads back as ours; where neither holds (the server in another IPC namespace, whose ids name
-// other clients' memory or none) the images are not shared at all, and SDL's window surface,
-// which shares by segment id unchecked, is no safer: X11IMG_Sharing tells. From the first
+// other clients' memory or none) the images are not shared at all, nor are SDL's own
+// (X11IMG_SegmentsSeenBy): X11IMG_Sharing tells. From the first
 // call on, X errors of MIT-SHM requests never end the process: X11IMG_Sync reports them.
 bool X11IMG_Open(Display* display, unsigned long window, std::string* why);
 
@@ -27,6 +27,13 @@ const char* X11IMG_Sharing();
 // Whether the images of the display last opened are shared with the server at all (by
 // descriptor or segment id); false when each put sends its pixels. For the path's name.
 bool X11IMG_Shared();
+
+// Called by the answer SDL gets to its MIT-SHM query (x11_shm_query) before SDL makes images
+// of its own, which it would share by segment id unchecked: whether display is local and its
+// server sees our System V segments as ours (a known pattern put through one reads back as
+// ours). Checked once per display, and again by each X11IMG_Open; X errors of the check never
+// end the process.
+bool X11IMG_SegmentsSeenBy(Display* display);
 
 // For tests: from the next X11IMG_Open on, shares by segment id even where the server takes
 // descriptors, as a server without MIT-SHM 1.2 makes it.

@@ -155,20 +155,25 @@ done
 stop_x
 
 # ---- the X11 present paths: shared images of its own, SDL's window surface without MIT-SHM ---
-# Each row: how the X server starts | what the program runs under | the path --verbose names.
-# Every row shows the same frame. With the server in an IPC namespace of its own, another
-# client of it holds the first segment ids there, the ones a fresh namespace gives the program
-# too: large ones (their memory must not be shown) and small ones (a put beyond them must not
-# end the program); shared images all the same. Where no descriptor can be handed over either
-# (memfd_create refused, as an old kernel does), the images are not shared, and the line says so.
+# Each row: how the X server starts | what the program runs under | the path --verbose names |
+# how far the judge lets each channel be off (0 unless said). Every row shows the same frame.
+# With the server in an IPC namespace of its own, another client of it holds the first segment
+# ids there, the ones a fresh namespace gives the program too: large ones (their memory must
+# not be shown) and small ones (a put beyond them must not end the program); shared images all
+# the same. Where no descriptor can be handed over either (memfd_create refused, as an old
+# kernel does), the images are not shared, and the line says so; so are SDL's own images (its
+# software renderer, the 16-bit display's path), which it would share by segment id.
 paths=(
     "start_x 640x480||renderer xshm,"
     "start_x 640x480 24 -extension MIT-SHM||renderer window surface,"
+    "start_x 640x480 16||renderer software,|8"
 )
 if unshare --ipc true 2>/dev/null; then
     paths+=(
         "start_x_apart 1228800|unshare --ipc|renderer xshm,"
         "start_x_apart 4096|unshare --ipc|renderer xshm,"
+        "start_x_apart 1228800 16|unshare --ipc|renderer software (unshared),|8"
+        "start_x_apart 4096|unshare --ipc env SDL_RENDER_DRIVER=software|renderer software (unshared),"
     )
     if command -v strace >/dev/null; then
         paths+=("start_x_apart 0|unshare --ipc strace -D -f -o /dev/null -e trace=memfd_create -e inject=memfd_create:error=ENOSYS|renderer X11 images (unshared),")
@@ -177,7 +182,7 @@ else
     echo "SKIP the X server apart: no IPC namespace of our own (unshare --ipc needs root)"
 fi
 for row in "${paths[@]}"; do
-    IFS='|' read -r setup wrap want <<<"$row"
+    IFS='|' read -r setup wrap want slack <<<"$row"
     # shellcheck disable=SC2086  # a command and its arguments
     $setup
     # shellcheck disable=SC2086
@@ -185,7 +190,7 @@ for row in "${paths[@]}"; do
     pid=$!
     groups+=("$pid")
     wait_window
-    seen=$(judge frame)
+    seen=$(E2E_CHANNEL_SLACK=${slack:-0} judge_untorn frame)
     kill -TERM "$pid" 2>/dev/null
     wait_exit 5
     report "$setup${wrap:+, the program under $wrap}: the frame through the ${want%,}, the one line, SIGTERM exits 0" \

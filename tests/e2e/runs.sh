@@ -52,6 +52,19 @@ judge() {
 
 offset_of() { sed -n 's/^offset //p' <<<"$1"; }
 
+# judge_untorn MODE: judge MODE, again up to twice 0.1 s apart while no offset is read. Where
+# the pixels go through the connection, Xlib cuts a put of the band into requests of 256 KB,
+# and a screenshot taken between two of them holds two frames; a wrong picture stays wrong.
+judge_untorn() {
+    local answer
+    for _ in 1 2 3; do
+        answer=$(judge "$1")
+        [ -n "$(offset_of "$answer")" ] && break
+        sleep 0.1
+    done
+    printf '%s\n' "$answer"
+}
+
 # judge_moved FIRST: judges the frame 0.3 s after FIRST (the judge's answer on a frame shown
 # before) and prints the answer, judging again up to four times while the band's offset is
 # FIRST's. The offset repeats every 247 frames, so a program that draws as fast as it can
