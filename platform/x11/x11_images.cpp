@@ -49,7 +49,7 @@ GC gc = nullptr;
 bool avoid_descriptors = false;
 // Whether the server of probed_display sees our segments by id: checked once, when first
 // needed.
-enum class Seen { UNKNOWN, YES, NO };
+enum class Seen { UNKNOWN, PROBING, YES, NO };
 Seen segments_seen = Seen::UNKNOWN;
 Display* probed_display = nullptr;
 
@@ -247,9 +247,11 @@ bool ServerSeesOurMemory(Display* d) {
 bool SegmentsSeen(Display* d) {
     if (probed_display != d || segments_seen == Seen::UNKNOWN) {
         probed_display = d;
+        // The probe's own attach goes out as asked (x11_shm_attach asks here too).
+        segments_seen = Seen::PROBING;
         segments_seen = ServerSeesOurMemory(d) ? Seen::YES : Seen::NO;
     }
-    return segments_seen == Seen::YES;
+    return segments_seen != Seen::NO;
 }
 
 // Whether an image can be made and attached the way sharing says.
@@ -270,8 +272,12 @@ bool X11IMG_SegmentsSeenBy(Display* d) {
         return false;
     }
     shm_opcode = opcode;
-    InstallErrorHandler();
-    return SegmentsSeen(d);
+    // The check's own errors are noted here; the caller's handler is back before its attach
+    // goes out, so that it sees that attach's error itself.
+    const XErrorHandler before = XSetErrorHandler(OnError);
+    const bool seen = SegmentsSeen(d);
+    XSetErrorHandler(before);
+    return seen;
 }
 
 void X11IMG_AvoidDescriptors(bool avoid) {

@@ -28,11 +28,11 @@ const char* X11IMG_Sharing();
 // descriptor or segment id); false when each put sends its pixels. For the path's name.
 bool X11IMG_Shared();
 
-// Called by the answer SDL gets to its MIT-SHM query (x11_shm_query) before SDL makes images
-// of its own, which it would share by segment id unchecked: whether display is local and its
-// server sees our System V segments as ours (a known pattern put through one reads back as
-// ours). Checked once per display, and again by each X11IMG_Open; X errors of the check never
-// end the process.
+// Called before each attach by segment id that a library asks for (x11_shm_attach), SDL and
+// Mesa sharing their images so unchecked: whether display is local and its server sees our
+// System V segments as ours (a known pattern put through one reads back as ours; true while
+// that check's own attach is made). Checked once per display, and again by each X11IMG_Open; X
+// errors of the check never end the process.
 bool X11IMG_SegmentsSeenBy(Display* display);
 
 // For tests: from the next X11IMG_Open on, shares by segment id even where the server takes

@@ -161,8 +161,9 @@ stop_x
 # ids there, the ones a fresh namespace gives the program too: large ones (their memory must
 # not be shown) and small ones (a put beyond them must not end the program); shared images all
 # the same. Where no descriptor can be handed over either (memfd_create refused, as an old
-# kernel does), the images are not shared, and the line says so; so are SDL's own images (its
-# software renderer, the 16-bit display's path), which it would share by segment id.
+# kernel does), the images are not shared, and the line says so; nor are the images SDL (its
+# software renderer, the 16-bit display's path) and Mesa's software OpenGL (the 30-bit one's)
+# would share by segment id.
 paths=(
     "start_x 640x480||renderer xshm,"
     "start_x 640x480 24 -extension MIT-SHM||renderer window surface,"
@@ -174,6 +175,7 @@ if unshare --ipc true 2>/dev/null; then
         "start_x_apart 4096|unshare --ipc|renderer xshm,"
         "start_x_apart 1228800 16|unshare --ipc|renderer software (unshared),|8"
         "start_x_apart 4096|unshare --ipc env SDL_RENDER_DRIVER=software|renderer software (unshared),"
+        "start_x_apart 1228800 30|unshare --ipc|renderer opengl (unshared),|1"
     )
     if command -v strace >/dev/null; then
         paths+=("start_x_apart 0|unshare --ipc strace -D -f -o /dev/null -e trace=memfd_create -e inject=memfd_create:error=ENOSYS|renderer X11 images (unshared),")
