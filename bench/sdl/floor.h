@@ -1,10 +1,12 @@
 // What the floor programs beside bandroll share: the frame's and band's sizes, a monotonic
-// clock with an absolute sleep, and the picture loaded as 0x00RRGGBB words.
+// clock with an absolute sleep, the picture loaded as 0x00RRGGBB words, and the design's first
+// pass.
 #pragma once
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -51,6 +53,24 @@ inline bool LoadPicture(std::vector<std::uint32_t>* picture) {
                         bytes[3 * i + 2];
     }
     return got > 0;
+}
+
+// Pass one of the design: the whole frame restored from the picture and its band rolled by
+// offset rows, into frame (640 x 480, no gap between rows); above and below the band in one
+// copy each, as bandroll's effect does.
+inline void MakeFrame(const std::vector<std::uint32_t>& picture, int offset, std::uint32_t* frame) {
+    const std::uint32_t* in = picture.data();
+    std::memcpy(frame, in, std::size_t{BAND_TOP} * WIDTH * 4);
+    for (int y = BAND_TOP; y < BAND_BOTTOM; ++y) {
+        const std::ptrdiff_t row = std::ptrdiff_t{y} * WIDTH;
+        const std::uint32_t* rolled =
+            in + std::ptrdiff_t{BAND_TOP + (y - BAND_TOP + offset) % BAND_HEIGHT} * WIDTH;
+        std::memcpy(frame + row, in + row, BAND_LEFT * 4);
+        std::memcpy(frame + row + BAND_LEFT, rolled + BAND_LEFT, (BAND_RIGHT - BAND_LEFT) * 4);
+        std::memcpy(frame + row + BAND_RIGHT, in + row + BAND_RIGHT, (WIDTH - BAND_RIGHT) * 4);
+    }
+    const std::ptrdiff_t below = std::ptrdiff_t{BAND_BOTTOM} * WIDTH;
+    std::memcpy(frame + below, in + below, std::size_t{HEIGHT - BAND_BOTTOM} * WIDTH * 4);
 }
 
 }  // namespace floor_common

@@ -121,25 +121,6 @@ bool AddBuffer() {
 
 }  // namespace
 
-// Pass one of the design: the whole frame restored from the picture and its band rolled by
-// offset rows, into frame (640 x 480, no gap between rows).
-void MakeFrame(const std::vector<std::uint32_t>& picture, int offset, std::uint32_t* frame) {
-    for (int y = 0; y < HEIGHT; ++y) {
-        const std::uint32_t* row = picture.data() + std::ptrdiff_t{y} * WIDTH;
-        std::uint32_t* out = frame + std::ptrdiff_t{y} * WIDTH;
-        if (y < BAND_TOP || y >= BAND_BOTTOM) {
-            std::memcpy(out, row, WIDTH * 4);
-            continue;
-        }
-        const std::uint32_t* rolled =
-            picture.data() +
-            std::ptrdiff_t{BAND_TOP + (y - BAND_TOP + offset) % BAND_HEIGHT} * WIDTH;
-        std::memcpy(out, row, BAND_LEFT * 4);
-        std::memcpy(out + BAND_LEFT, rolled + BAND_LEFT, (BAND_RIGHT - BAND_LEFT) * 4);
-        std::memcpy(out + BAND_RIGHT, row + BAND_RIGHT, (WIDTH - BAND_RIGHT) * 4);
-    }
-}
-
 int main(int argc, char** argv) {
     const bool two_pass = argc > 1 && std::strcmp(argv[1], "--two-pass") == 0;
     std::vector<std::uint32_t> picture;

@@ -23,36 +23,15 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/common/scale_rows.h"
 #include "bench/sdl/floor.h"
 
 namespace {
 
 using namespace floor_common;
+using scale_rows::FirstShowing;
 
 constexpr std::int64_t PERIOD_NS = 1'000'000'000 / 60;
-
-// First destination line of dest_len that shows source line src of src_len (nearest).
-int FirstShowing(int src, int src_len, int dest_len) {
-    return static_cast<int>((std::int64_t{src} * dest_len + src_len - 1) / src_len);
-}
-
-// Pass one of the design: the whole frame restored from the picture and its band rolled by
-// offset rows, into frame (640 x 480, no gap between rows); above and below the band in one
-// copy each.
-void MakeFrame(const std::vector<std::uint32_t>& picture, int offset, std::uint32_t* frame) {
-    const std::uint32_t* in = picture.data();
-    std::memcpy(frame, in, std::size_t{BAND_TOP} * WIDTH * 4);
-    for (int y = BAND_TOP; y < BAND_BOTTOM; ++y) {
-        const std::ptrdiff_t row = std::ptrdiff_t{y} * WIDTH;
-        const std::uint32_t* rolled =
-            in + std::ptrdiff_t{BAND_TOP + (y - BAND_TOP + offset) % BAND_HEIGHT} * WIDTH;
-        std::memcpy(frame + row, in + row, BAND_LEFT * 4);
-        std::memcpy(frame + row + BAND_LEFT, rolled + BAND_LEFT, (BAND_RIGHT - BAND_LEFT) * 4);
-        std::memcpy(frame + row + BAND_RIGHT, in + row + BAND_RIGHT, (WIDTH - BAND_RIGHT) * 4);
-    }
-    const std::ptrdiff_t below = std::ptrdiff_t{BAND_BOTTOM} * WIDTH;
-    std::memcpy(frame + below, in + below, std::size_t{HEIGHT - BAND_BOTTOM} * WIDTH * 4);
-}
 
 }  // namespace
 
@@ -143,19 +122,11 @@ int main(int argc, char** argv) {
             // buffer into the shared image.
             const int y0 = first ? 0 : band_y0;
             const int y1 = first ? area_h : band_y1;
-            for (int y = y0, last = -1; !one_to_one && y < y1; ++y) {
-                auto* out =
-                    reinterpret_cast<std::uint32_t*>(image->data + y * image->bytes_per_line);
-                const int fy = static_cast<int>(std::int64_t{y} * HEIGHT / area_h);
-                if (fy == last) {
-                    std::memcpy(out, out - image->bytes_per_line / 4, std::size_t(area_w) * 4);
-                    continue;
-                }
-                last = fy;
-                const std::uint32_t* made = back_frame.data() + std::ptrdiff_t{fy} * WIDTH;
-                for (int x = 0; x < area_w; ++x) {
-                    out[x] = made[column_of[x]];
-                }
+            if (!one_to_one) {
+                scale_rows::Scale(back_frame.data(), WIDTH, HEIGHT, WIDTH * 4,
+                                  reinterpret_cast<std::uint32_t*>(image->data),
+                                  image->bytes_per_line, scale_rows::Area{0, 0, area_w, area_h},
+                                  column_of, y0, y1);
             }
         }
         int last_fy = -1;

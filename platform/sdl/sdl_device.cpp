@@ -2,16 +2,20 @@
 // once per window (sdl_path.h), its fallback, lost state, the frame last shown and redraws.
 #include "platform/sdl/sdl_device.h"
 
+#include <string>
+
 #include "platform/backend.h"
 #include "platform/desktop/frame_place.h"
 #include "platform/sdl/sdl_choose.h"
 #include "platform/sdl/sdl_mode.h"
 #include "platform/sdl/sdl_pace.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_surface.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/surfaces.h"
+#include "platform/x11/x11_shm_attach.h"
 
 namespace {
 
@@ -245,7 +249,15 @@ bool DEV_ShownFrame(const void** pixels, int* pitch, int* width, int* height) {
 }
 
 DEV_Description DEV_Describe() {
-    const PATH_Output output = (row != nullptr ? row : SURF_Row())->describe();
+    const PATH_Row* shown = row != nullptr ? row : SURF_Row();
+    PATH_Output output = shown->describe();
+    // SDL's window surface and renderers draw through images of SDL's or Mesa's, sent through
+    // the connection where the server does not see our segments.
+    static std::string unshared;
+    if ((shown == SURF_Row() || shown == REND_Row()) && X11SHMA_Refused()) {
+        unshared = std::string(output.name) + " (unshared)";
+        output.name = unshared.c_str();
+    }
     return DEV_Description{output.name,   output.vsync, output.width,
                            output.height, frame_width,  frame_height};
 }

@@ -3,7 +3,6 @@
 #include "platform/sdl/sdl_renderer.h"
 
 #include <cstdint>
-#include <string>
 
 #include "platform/desktop/options.h"
 #include "platform/desktop/overlay.h"
@@ -11,7 +10,6 @@
 #include "platform/sdl/sdl_rect.h"
 #include "platform/sdl/sdl_report.h"
 #include "platform/sdl/sdl_video.h"
-#include "platform/x11/x11_shm_attach.h"
 
 namespace {
 
@@ -308,13 +306,6 @@ void Redraw(SDL_Window* /*window*/, const void* /*shown*/, int /*shown_pitch*/) 
 PATH_Output Describe() {
     PATH_Output output{"", real_vsync, 0, 0};
     REND_Output(&output.name, &output.width, &output.height);
-    // SDL's software renderer draws into its window surface, Mesa's software OpenGL into
-    // images of its own: either may go unshared.
-    static std::string unshared;
-    if (X11SHMA_Refused()) {
-        unshared = std::string(output.name) + " (unshared)";
-        output.name = unshared.c_str();
-    }
     return output;
 }
 

@@ -15,7 +15,6 @@
 #include "platform/sdl/sdl_rect.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_report.h"
-#include "platform/x11/x11_shm_attach.h"
 
 namespace {
 
@@ -290,8 +289,7 @@ void ForgetFor(PATH_Why why) {
 }
 
 PATH_Output Describe() {
-    return PATH_Output{X11SHMA_Refused() ? "window surface (unshared)" : "window surface", false,
-                       surface_width, surface_height};
+    return PATH_Output{"window surface", false, surface_width, surface_height};
 }
 
 constexpr PATH_Row ROW = {

@@ -35,8 +35,8 @@ constexpr int PROBE_HEIGHT = 4;
 // How the server reaches the images' memory. By descriptor (MIT-SHM 1.2), the server maps
 // what we hand it, which cannot be anyone else's; by segment id it looks the id up in its own
 // IPC namespace, which is ours only when a pattern put through it reads back as ours. Where
-// it is not, the pixels go through the connection (and SDL, which would share its own images
-// by segment id, is told there is no MIT-SHM).
+// it is not, the pixels go through the connection (and the attaches SDL and Mesa make for
+// their own images go out refused: x11_shm_attach).
 enum class Sharing { DESCRIPTOR, SEGMENT, NONE };
 
 // The display of the last window opened: images are made on it and outlive the window.
