@@ -209,7 +209,8 @@ for option in "" "-extension MIT-SHM"; do
     start_x 640x480 24 $option
     visual=$(xdpyinfo | awk '/visual id:/ {id = $3} /depth: *32 planes/ {print id; exit}')
     start_bandroll "$work/pic" SDL_VIDEO_X11_VISUALID="$visual"
-    seen=$(judge frame)
+    # Without MIT-SHM the window surface's puts go in pieces (see judge_untorn).
+    seen=$(judge_untorn frame)
     xwd -silent -id "$window" >"$work/window.xwd"
     clear=$("$frames" alpha "$work/window.xwd")
     report "640x480${option:+ with $option}, a depth-32 visual: the frame shown, every pixel opaque" \
