@@ -11,6 +11,27 @@ std::size_t Bytes(int words) {
     return std::size_t(words) * BYTES_PER_PIXEL;
 }
 
+// Inside a run a row reads only its edges outside the run's columns and the start of its
+// middle, too little for the hardware to see a stream; and the shown frame is cold by the next
+// present (the pacer's sleep lies between). Asked for this many rows ahead, those reads come
+// in together instead of one wait for memory after another.
+constexpr int AHEAD = 16;
+constexpr std::size_t LINE_BYTES = 64;
+
+// Asks the cache for the parts of row y of shown that a row inside a run with columns
+// [x0, x1) reads.
+void AskEdges(const std::uint32_t* shown, std::ptrdiff_t pitch, int y, int x0, int x1, int width) {
+    const auto* row = reinterpret_cast<const std::uint8_t*>(shown) + std::ptrdiff_t{y} * pitch;
+    for (std::size_t at = 0; at < Bytes(x0); at += LINE_BYTES) {
+        __builtin_prefetch(row + at);
+    }
+    __builtin_prefetch(row + Bytes(x0));
+    for (std::size_t at = Bytes(x1); at < Bytes(width); at += LINE_BYTES) {
+        __builtin_prefetch(row + at);
+    }
+    __builtin_prefetch(row + Bytes(width) - 1);
+}
+
 // Compares frame with shown row by row; where into is not null (it is then shown itself) the
 // changed part of each row is copied into it.
 void Walk(const ROWS_Frame& frame, const std::uint32_t* shown, std::uint32_t* into,
@@ -22,6 +43,9 @@ void Walk(const ROWS_Frame& frame, const std::uint32_t* shown, std::uint32_t* in
     int run_x1 = 0;
     for (int y = 0; y <= frame.height; ++y) {
         bool changed = false;
+        if (!all && run_start >= 0 && y + AHEAD < frame.height) {
+            AskEdges(shown, shown_pitch, y + AHEAD, run_x0, run_x1, width);
+        }
         if (y < frame.height) {
             const auto* in = reinterpret_cast<const std::uint32_t*>(
                 frame.pixels + std::ptrdiff_t{y} * frame.pitch);
