@@ -265,6 +265,11 @@ bool Attaches() {
 }  // namespace
 
 bool X11IMG_SegmentsSeenBy(Display* d) {
+    // Answered already for this display (our own images' attaches come here too): no round
+    // trip to ask for the extension again.
+    if (probed_display == d && segments_seen != Seen::UNKNOWN) {
+        return segments_seen != Seen::NO;
+    }
     int opcode = 0;
     int first_event = 0;
     int first_error = 0;

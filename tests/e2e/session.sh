@@ -41,10 +41,10 @@ start_x() {
     screen_height=${1#*x}
 }
 
-# start_x_apart BYTES [DEPTH]: start_x 640x480 with Xvfb in a new IPC namespace, where another client
-# holds six System V segments of BYTES bytes each (ids 0 to 5, the first ones a fresh namespace
-# hands out; none for 0) and the e2e_frames program in $frames stands for it. Sets x_ipc to
-# the namespace (for nsenter --ipc).
+# start_x_apart BYTES [DEPTH]: start_x 640x480 DEPTH (24 if not given) with Xvfb in a new IPC
+# namespace, where another client holds six System V segments of BYTES bytes each (ids 0 to 5,
+# the first ones a fresh namespace hands out; none for 0) and the e2e_frames program in $frames
+# stands for it. Sets x_ipc to the namespace (for nsenter --ipc).
 start_x_apart() {
     x_wrap=(unshare --ipc)
     start_x 640x480 "${2:-24}"
