@@ -24,11 +24,14 @@ trap session_cleanup EXIT
 
 # start_x WIDTHxHEIGHT [DEPTH [XVFB_OPTION...]]: a fresh virtual screen (24 bits unless DEPTH
 # says) on a free display, as DISPLAY; sets xvfb, screen_width and screen_height.
+# -noreset: by default the server resets whenever its last running client leaves, and drops a
+# connection still in its set-up then, so a program starting while xwininfo looks for its window
+# could be told the display cannot be opened.
 x_wrap=()
 start_x() {
     rm -f "$work/display"
-    "${x_wrap[@]}" Xvfb -displayfd 3 -screen 0 "$1x${2:-24}" -nolisten tcp "${@:3}" 3>"$work/display" \
-        >/dev/null 2>&1 &
+    "${x_wrap[@]}" Xvfb -displayfd 3 -screen 0 "$1x${2:-24}" -nolisten tcp -noreset "${@:3}" \
+        3>"$work/display" >/dev/null 2>&1 &
     xvfb=$!
     groups+=("$xvfb")
     for _ in $(seq 50); do

@@ -69,7 +69,10 @@ async function launchWindowed() {
   const display = await new Promise((resolve) => {
     try {
       // -displayfd: the server picks a free display and writes its number on descriptor 3.
-      xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
+      // -noreset: a reset as one of Chromium's processes leaves would drop another's
+      // connection still in its set-up.
+      xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1024x768x24', '-nolisten', 'tcp',
+                            '-noreset'],
                    {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
     } catch (error) {
       resolve(null);
