@@ -165,6 +165,7 @@ void BACKEND_WindowFocused(HWND hwnd) {
 void BACKEND_WindowDestroyed(HWND hwnd) {
     if (SDL_Window* window = VID_Window(hwnd)) {
         DEV_WindowGone(window);
+        X11_GiveBackKeyboard(window);
         X11_Forget(window);
         VID_DestroyWindow(hwnd);
     }

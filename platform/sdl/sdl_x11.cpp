@@ -123,6 +123,12 @@ void X11_FocusToPointer(SDL_Window* window) {
     }
 }
 
+void X11_GiveBackKeyboard(SDL_Window* window) {
+    if (X11_WithoutWindowManager(window)) {
+        X11_FocusToPointer(window);
+    }
+}
+
 void X11_Watch(SDL_Window* window) {
     NATIVE_X11 info;
     if (!NATIVE_X11Of(window, &info)) {

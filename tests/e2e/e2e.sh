@@ -72,6 +72,17 @@ for signal in INT TERM HUP; do
     wait_exit 5
     report "SIG$signal exits 0" "$([ "$code" = 0 ] && echo 1)" "exit $code"
 done
+# Without a window manager SDL gave the window the keyboard with nothing to fall back on: once
+# the run is over, a window under the pointer (xev's, as a user's terminal) still gets keys.
+xev -geometry 100x100+0+0 -event keyboard >"$work/xev" &
+groups+=("$!")
+xev_pid=$!
+timeout 5 xdotool search --sync --onlyvisible --name "Event Tester" >/dev/null
+xdotool mousemove 50 50 key a
+sleep 0.3
+report "after a run, keys reach the window under the pointer" \
+    "$(grep -q "KeyPress event" "$work/xev" && echo 1)" "$(grep -c "KeyPress event" "$work/xev") key presses seen"
+kill -- "-$xev_pid" 2>/dev/null
 
 # A stray SIGALRM is nobody's quit: the band rolls on.
 start_bandroll "$work/pic"

@@ -31,9 +31,6 @@ find_box() {
 answer_box() {
     find_box "$@"
     [ -n "$box" ] || return
-    # Keys follow the pointer while the focus is PointerRoot (window 1), as on a fresh server;
-    # an earlier run's window took the focus and, gone, left it on nothing.
-    xdotool windowfocus 1 2>/dev/null
     local centre
     centre=$(awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
                   /Width:/ {w = $2} /Height:/ {h = $2} END {print int(x + w / 2), int(y + h / 2)}' \
