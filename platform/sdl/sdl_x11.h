@@ -13,11 +13,12 @@
 // the box and answer it; a window manager focuses the box itself anyway.
 void X11_FocusToPointer(SDL_Window* window);
 
-// Called by the backend just before a window of its own goes, and for each one left at the
-// process's end: without a window manager SDL gave the window the keyboard with nothing to
-// fall back on, so with the window gone no window would get a key (the user's terminal
-// included) until some client moved the focus; the keyboard is handed back to the pointer, as
-// a fresh display has it. Under a window manager the focus stays the manager's.
+// Called by the backend just before it destroys a window of its own (every end of a run the
+// program asks for comes through here): without a window manager SDL gave the window the
+// keyboard with nothing to fall back on, so with the window gone no window would get a key
+// (the user's terminal included) until some client moved the focus; the keyboard is handed
+// back to the pointer, as a fresh display has it. Under a window manager the focus stays the
+// manager's.
 void X11_GiveBackKeyboard(SDL_Window* window);
 
 // Called by the backend for each window it made or shows: from now on a lost connection ends
