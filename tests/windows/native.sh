@@ -168,9 +168,12 @@ rm -f "$pictures"
 mkdir -p "$pictures"
 
 # Files already there for this second and the next two are left alone.
+# One clock reading for all three: read again for each, a second's turn between two readings
+# left a gap that the shot's own second could fall into.
 keep=()
+now=$(date +%s)
 for s in 0 1 2; do
-    name="$pictures/bandroll-$(date -d "+$s seconds" +%Y%m%d-%H%M%S).png"
+    name="$pictures/bandroll-$(date -d "@$((now + s))" +%Y%m%d-%H%M%S).png"
     echo keep >"$name"
     keep+=("$name")
 done
